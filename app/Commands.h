@@ -1,0 +1,15 @@
+// The command-line verbs of the tavix binary. Each returns the process exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tavix {
+
+using Args = std::vector<std::string>;
+
+int runDefaultsCommand(const Args& args);  // tavix defaults read|write|delete …
+int runDemoCommand(const Args& args);      // tavix demo
+int runDesktop(const Args& args);          // tavix (no verb): the application on this desktop
+
+}  // namespace tavix

@@ -1,0 +1,46 @@
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "app/Commands.h"
+#include "support/ReleaseChannel.h"
+
+namespace {
+
+const char* kUsage =
+    "Usage: tavix [COMMAND] [ARGS…]\n"
+    "\n"
+    "Fixes words typed in the wrong keyboard layout.\n"
+    "\n"
+    "Commands:\n"
+    "  (none)            run Tavix on this desktop (the demo when there is no X11 display)\n"
+    "  demo              show the simulated desktop correcting a few sentences\n"
+    "  defaults read [KEY]\n"
+    "  defaults write KEY -bool|-int|-float|-string|-array VALUE…\n"
+    "  defaults delete KEY\n"
+    "                    read and change the settings\n"
+    "  --version         print the version and release channel\n"
+    "  --help            print this help\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tavix::Args args(argv + 1, argv + argc);
+    if (args.empty()) return tavix::runDesktop(args);
+    const std::string verb = args.front();
+    tavix::Args rest(args.begin() + 1, args.end());
+    if (verb == "--help" || verb == "-h" || verb == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (verb == "--version") {
+        std::printf("tavix %s (%s)\n", TAVIX_VERSION,
+                    tavix::releaseChannelName(tavix::currentReleaseChannel()).c_str());
+        return 0;
+    }
+    if (verb == "defaults") return tavix::runDefaultsCommand(rest);
+    if (verb == "demo") return tavix::runDemoCommand(rest);
+    std::fprintf(stderr, "tavix: unknown command '%s'\n\n%s", verb.c_str(), kUsage);
+    return 2;
+}

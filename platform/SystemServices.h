@@ -1,0 +1,83 @@
+// Smaller system services: secure input, the HID keyboard monitor, the workspace
+// (applications), screen lock, sounds and the login item.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/Subscription.h"
+
+namespace tavix {
+
+class RunLoop;
+
+// Is secure text input active (a password field, or another client holding the keyboard)?
+class SecureInputProbe {
+public:
+    virtual ~SecureInputProbe() = default;
+    virtual bool isSecureEventInputEnabled() = 0;
+};
+
+enum class HidAccess { granted, denied, unknown };
+
+// Raw key presses from the keyboard devices, independent of the event tap.
+class HidMonitor {
+public:
+    virtual ~HidMonitor() = default;
+    virtual HidAccess checkListenAccess() = 0;
+    // Asks for access; returns whether it is granted now.
+    virtual bool requestListenAccess() = 0;
+    // Delivers (usage page 7 key usage, pressed) on the given run loop. False when it cannot.
+    virtual bool start(RunLoop& runLoop, std::function<void(uint32_t usage, bool pressed)> onKey) = 0;
+    virtual void stop() = 0;
+};
+
+struct RunningApplication {
+    std::string bundleID;  // the desktop-file id when known, else the WM_CLASS class, lower-cased
+    int pid = 0;
+    std::string name;
+    bool operator==(const RunningApplication&) const = default;
+};
+
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    virtual std::vector<RunningApplication> runningApplications() = 0;
+    // Delivered on the main thread when another application becomes frontmost.
+    virtual Subscription onDidActivateApplication(std::function<void(const RunningApplication&)> callback) = 0;
+    virtual bool openURL(const std::string& url) = 0;
+    virtual bool revealFile(const std::string& path) = 0;
+    virtual int currentProcessID() const = 0;
+};
+
+class ScreenLockService {
+public:
+    virtual ~ScreenLockService() = default;
+    virtual bool isLocked() = 0;
+    // Delivered on the main thread.
+    virtual Subscription onScreenLockChanged(std::function<void(bool locked)> callback) = 0;
+};
+
+class SoundPlayer {
+public:
+    virtual ~SoundPlayer() = default;
+    // Plays a named sound without waiting for it; false when there is no such sound.
+    virtual bool play(const std::string& name) = 0;
+};
+
+enum class LoginItemStatus { notRegistered, enabled, requiresApproval, notFound };
+
+class LoginItemService {
+public:
+    virtual ~LoginItemService() = default;
+    virtual LoginItemStatus status() = 0;
+    // On failure returns false and describes the error.
+    virtual bool registerItem(std::string& error) = 0;
+    virtual bool unregisterItem(std::string& error) = 0;
+};
+
+}  // namespace tavix

@@ -1,0 +1,50 @@
+// Real keyboard layouts from xkb names ("us", "ru", "de(nodeadkeys)", "us(intl)") through
+// libxkbcommon, with dead keys composed through xkb compose. Used by every backend.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/InputSources.h"
+
+namespace tavix {
+
+// The modifier state bits (KeyLayout::kShiftState …) mapped onto xkb: shift → Shift,
+// alpha lock → Lock (caps lock), option → the level-3 shifter (AltGr).
+class XkbKeyLayout : public KeyLayout {
+public:
+    // Compiles the keymap for an xkb layout name "layout" or "layout(variant)" with the
+    // "evdev" rules and "pc105" model. nullptr when xkb does not know the layout.
+    static std::shared_ptr<const XkbKeyLayout> load(const std::string& xkbName);
+
+    ~XkbKeyLayout() override;
+    int translate(uint16_t keyCode, KeyAction action, uint32_t modifierState, uint32_t keyboardType,
+                  uint32_t& deadKeyState, std::size_t maxLength, std::u16string& out) const override;
+    const std::string& name() const override;
+
+    // The layout's human name from the xkb registry ("Russian", "English (US)"), or the xkb
+    // name itself when the registry does not list it.
+    const std::string& displayName() const;
+
+    // Which key (macOS key code) and modifier state type this character in this layout, if any
+    // (searching plain, shift, option, option+shift). Used by simulated typists.
+    struct KeyStroke {
+        uint16_t keyCode = 0;
+        uint32_t modifierState = 0;
+    };
+    std::optional<KeyStroke> keyStrokeFor(char32_t character) const;
+
+    struct Impl;
+
+private:
+    explicit XkbKeyLayout(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// One table maps macOS virtual key codes to evdev key codes (X key code = evdev + 8).
+std::optional<uint32_t> evdevFromMacKeyCode(uint16_t macKeyCode);
+std::optional<uint16_t> macKeyCodeFromEvdev(uint32_t evdevCode);
+
+}  // namespace tavix
