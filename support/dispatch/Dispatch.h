@@ -6,6 +6,10 @@
 //     runs the other lanes up to the virtual deadline, so the same input gives the same trace.
 // Nothing in the system reads the time or sleeps except through Clock, and nothing starts a
 // thread except through Dispatch, so the whole application can run in virtual time.
+// Long-running loops (a watchdog) are repeating timers on a started thread, never a bare thread.
+//
+// Delays are clamped to [0, 1e9] seconds (NaN counts as 0); a repeating interval is at least
+// 0.1 ms, so a tiny interval cannot starve a loop.
 #pragma once
 
 #include <chrono>
@@ -33,10 +37,14 @@ public:
 };
 
 // A cancellable handle for a timer or a file-descriptor source. Destroying the handle cancels.
+// Cancelling releases the block at once, or when it returns if it is running right now; a
+// block may cancel (or destroy) its own handle.
 class SourceHandle {
 public:
     virtual ~SourceHandle() = default;
     virtual void cancel() = 0;
+    // True once the source can no longer fire: cancelled, a one-shot timer that has fired, or
+    // a descriptor source whose descriptor hung up or was closed.
     virtual bool isCancelled() const = 0;
 };
 using SourceToken = std::unique_ptr<SourceHandle>;
@@ -52,10 +60,15 @@ public:
     virtual SourceToken addTimer(double delay, double interval, Block block) = 0;
     // Calls onReadable on the loop's thread whenever fd is readable (real loops only; the
     // simulated loop never sees readable descriptors and returns a handle that does nothing).
+    // The caller keeps owning fd. After a hang-up or an error the block is called one last
+    // time (so it can read the end of the data) and the source retires, instead of spinning.
     virtual SourceToken addFdSource(int fd, Block onReadable) = 0;
     // Runs until stop(). A real loop must be run on its own thread; run() on the simulated
     // loop returns at once (the scheduler drives every lane).
     virtual void run() = 0;
+    // Ends the current run() after the block being run returns. A stop that comes before run()
+    // is kept, so that run() then returns at once (a thread stopped before its loop started
+    // still ends). Blocks and timers left on a stopped loop wait for the next run().
     virtual void stop() = 0;
     // Is the caller running on this loop's thread (real) or lane (simulated)?
     virtual bool isCurrent() const = 0;
@@ -64,14 +77,16 @@ public:
 enum class QualityOfService { userInteractive, userInitiated, defaultQoS, utility, background };
 
 // A labelled serial queue (a dispatch queue). Global queues are concurrent in the real
-// implementation; a block queued there may run on any worker.
+// implementation; a block queued there may run on any worker. Destroying a serial queue runs
+// the blocks already queued with async() and drops the ones waiting in asyncAfter().
 class DispatchQueue {
 public:
     virtual ~DispatchQueue() = default;
     virtual const std::string& label() const = 0;
     virtual void async(Block block) = 0;
     virtual SourceToken asyncAfter(double delay, Block block) = 0;
-    // Runs the block on the queue and waits for it. Must not be called from the queue itself.
+    // Runs the block on the queue and waits for it. Must not be called from the queue itself
+    // (that aborts with a message). On a global queue the block runs on the caller's thread.
     virtual void sync(Block block) = 0;
     virtual bool isCurrent() const = 0;
 };
@@ -106,14 +121,20 @@ public:
     // Waits for a thread started by startThread to end after its loop was stopped.
     virtual void joinThread(RunLoop& loop) = 0;
     virtual std::unique_ptr<Semaphore> makeSemaphore(int initialValue = 0) = 0;
-    // A plain worker thread for long-running loops (the HID watchdog). Real: a std::thread;
-    // simulated: the body runs as a lane task and must use only Clock/Semaphore waits.
-    virtual void detachThread(const std::string& name, Block body) = 0;
 };
 
+// Destroying it stops and joins every thread it started (started threads not yet joined, the
+// global queues' workers); blocks still waiting on the global queues are dropped.
 std::unique_ptr<Dispatch> makeRealDispatch();
 
 // The simulated world adds control over virtual time for tests and `tavix simulate`.
+// Everything in it runs on the one thread that drives it. Blocks run in order of (due time,
+// order of scheduling). A block of a serial lane never runs while another block of the same
+// lane is running further down the stack (it waits until that one returns); a global queue
+// is concurrent, so its blocks may nest. When no block is running, the caller counts as the
+// main thread. A wait without a time limit that nothing can end (no block left that may run,
+// or a day of virtual time passed) aborts with a message: it would hang for ever.
+// Clock::unixTime() is 2026-01-01T00:00:00Z plus the virtual seconds since startTime.
 class SimulatedDispatch : public Dispatch {
 public:
     // Runs every block that is due at or before now+seconds, advancing virtual time in steps
