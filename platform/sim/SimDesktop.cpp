@@ -1,0 +1,276 @@
+#include "platform/sim/SimDesktop.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "platform/sim/SimUnicode.h"
+
+namespace tavix {
+namespace {
+
+struct ModifierKey {
+    uint64_t flag;
+    uint16_t keyCode;
+};
+
+// The order in which a person's modifiers go down; they come up in reverse.
+constexpr std::array<ModifierKey, 5> kModifierKeys{{
+    {EventFlags::command, KeyCode::command},
+    {EventFlags::control, KeyCode::control},
+    {EventFlags::alternate, KeyCode::option},
+    {EventFlags::shift, KeyCode::shift},
+    {EventFlags::secondaryFn, KeyCode::function},
+}};
+
+std::optional<uint64_t> modifierFlagOfKey(uint16_t keyCode) {
+    switch (keyCode) {
+        case KeyCode::command:
+        case KeyCode::rightCommand:
+            return EventFlags::command;
+        case KeyCode::control:
+        case KeyCode::rightControl:
+            return EventFlags::control;
+        case KeyCode::option:
+        case KeyCode::rightOption:
+            return EventFlags::alternate;
+        case KeyCode::shift:
+        case KeyCode::rightShift:
+            return EventFlags::shift;
+        case KeyCode::function:
+            return EventFlags::secondaryFn;
+        default:
+            return std::nullopt;
+    }
+}
+
+// macOS virtual key code → USB HID usage (page 7), for the keys a keyboard has in common.
+// Keys outside the table report usage 0.
+uint32_t hidUsageFor(uint16_t keyCode) {
+    static constexpr std::array<std::pair<uint16_t, uint32_t>, 65> kTable{{
+        {0, 4},    {11, 5},   {8, 6},    {2, 7},    {14, 8},   {3, 9},    {5, 10},   {4, 11},
+        {34, 12},  {38, 13},  {40, 14},  {37, 15},  {46, 16},  {45, 17},  {31, 18},  {35, 19},
+        {12, 20},  {15, 21},  {1, 22},   {17, 23},  {32, 24},  {9, 25},   {13, 26},  {7, 27},
+        {16, 28},  {6, 29},   {18, 30},  {19, 31},  {20, 32},  {21, 33},  {23, 34},  {22, 35},
+        {26, 36},  {28, 37},  {25, 38},  {29, 39},  {36, 40},  {53, 41},  {51, 42},  {48, 43},
+        {49, 44},  {27, 45},  {24, 46},  {33, 47},  {30, 48},  {42, 49},  {41, 51},  {39, 52},
+        {50, 53},  {43, 54},  {47, 55},  {44, 56},  {57, 57},  {124, 79}, {123, 80}, {125, 81},
+        {126, 82}, {59, 224}, {56, 225}, {58, 226}, {55, 227}, {62, 228}, {60, 229}, {61, 230},
+        {54, 231},
+    }};
+    for (const auto& [mac, usage] : kTable) {
+        if (mac == keyCode) return usage;
+    }
+    return 0;
+}
+
+Event keyEvent(EventType type, uint16_t keyCode, uint64_t flags) {
+    Event event;
+    event.type = type;
+    event.keyCode = keyCode;
+    event.flags = flags;
+    return event;
+}
+
+}  // namespace
+
+SimDesktop::SimDesktop(double startTime)
+    : dispatch_(makeSimulatedDispatch(startTime)),
+      workspace_(std::make_unique<SimWorkspace>(*dispatch_)),
+      inputSources_(std::make_unique<SimInputSources>(*dispatch_)),
+      textAccess_(std::make_unique<SimTextAccess>(*workspace_, dispatch_->clock())),
+      secureInput_(std::make_unique<SimSecureInput>(*workspace_, dispatch_->clock())),
+      hid_(std::make_unique<SimHidMonitor>()),
+      screenLock_(std::make_unique<SimScreenLock>(*dispatch_)),
+      sound_(std::make_unique<SimSoundPlayer>()),
+      loginItem_(std::make_unique<SimLoginItems>()),
+      events_(std::make_unique<SimEventStream>(*dispatch_,
+                                               [this](const Event& event) { deliver(event); })),
+      paths_(Paths::fromEnvironment()) {}
+
+SimDesktop::~SimDesktop() = default;
+
+Platform SimDesktop::platform() {
+    Platform platform;
+    platform.dispatch = dispatch_.get();
+    platform.events = events_.get();
+    platform.inputSources = inputSources_.get();
+    platform.textAccess = textAccess_.get();
+    platform.secureInput = secureInput_.get();
+    platform.hid = hid_.get();
+    platform.workspace = workspace_.get();
+    platform.screenLock = screenLock_.get();
+    platform.sound = sound_.get();
+    platform.loginItem = loginItem_.get();
+    platform.paths = paths_;
+    return platform;
+}
+
+SimTextField& SimDesktop::launchWithField(const std::string& bundleID, const std::string& name,
+                                          SimFieldOptions options) {
+    int pid = workspace_->launch(bundleID, name);
+    SimTextField& field = workspace_->addTextField(pid, std::move(options));
+    workspace_->focus(field);
+    return field;
+}
+
+bool SimDesktop::enableLayouts(std::initializer_list<std::string> xkbNames) {
+    bool all = true;
+    for (const auto& name : xkbNames) all = inputSources_->enableLayout(name) != nullptr && all;
+    return all;
+}
+
+void SimDesktop::sendHardware(Event event) {
+    if (event.type == EventType::keyDown || event.type == EventType::keyUp) {
+        hid_->deliver(hidUsageFor(event.keyCode), event.type == EventType::keyDown);
+    } else if (event.type == EventType::flagsChanged && event.keyCode == KeyCode::capsLock) {
+        hid_->deliver(hidUsageFor(event.keyCode), true);
+        hid_->deliver(hidUsageFor(event.keyCode), false);
+    } else if (event.type == EventType::flagsChanged) {
+        auto flag = modifierFlagOfKey(event.keyCode);
+        bool pressed = flag ? (event.flags & *flag) != 0 : true;
+        hid_->deliver(hidUsageFor(event.keyCode), pressed);
+    }
+    events_->postHardware(std::move(event));
+}
+
+void SimDesktop::pressKey(uint16_t keyCode, uint64_t modifiers) {
+    uint64_t held = 0;
+    std::vector<ModifierKey> pressed;
+    for (const auto& modifier : kModifierKeys) {
+        if (!(modifiers & modifier.flag)) continue;
+        held |= modifier.flag;
+        pressed.push_back(modifier);
+        sendHardware(keyEvent(EventType::flagsChanged, modifier.keyCode, held | capsLock_));
+    }
+    if (keyCode == KeyCode::capsLock) {
+        capsLock_ ^= EventFlags::alphaShift;
+        sendHardware(keyEvent(EventType::flagsChanged, keyCode, held | capsLock_));
+    } else if (auto flag = modifierFlagOfKey(keyCode)) {
+        sendHardware(keyEvent(EventType::flagsChanged, keyCode, held | *flag | capsLock_));
+        sendHardware(keyEvent(EventType::flagsChanged, keyCode, held | capsLock_));
+    } else {
+        sendHardware(keyEvent(EventType::keyDown, keyCode, held | capsLock_));
+        sendHardware(keyEvent(EventType::keyUp, keyCode, held | capsLock_));
+    }
+    for (auto it = pressed.rbegin(); it != pressed.rend(); ++it) {
+        held &= ~it->flag;
+        sendHardware(keyEvent(EventType::flagsChanged, it->keyCode, held | capsLock_));
+    }
+    finishGesture();
+}
+
+std::optional<std::vector<SimKeyStroke>> SimDesktop::keyStrokesFor(
+    std::string_view text, const std::string& layoutID) const {
+    std::shared_ptr<const XkbKeyLayout> layout;
+    if (auto source = inputSources_->find(layoutID)) layout = source->xkbLayout();
+    if (!layout) layout = XkbKeyLayout::load(layoutID);
+    if (!layout) return std::nullopt;
+    std::vector<SimKeyStroke> strokes;
+    for (char32_t character : sim::decodeUtf8(text)) {
+        if (character == U'\n') {
+            strokes.push_back({KeyCode::returnKey, 0});
+            continue;
+        }
+        if (character == U'\t') {
+            strokes.push_back({KeyCode::tab, 0});
+            continue;
+        }
+        auto stroke = layout->keyStrokeFor(character);
+        if (!stroke) return std::nullopt;
+        uint64_t modifiers = 0;
+        if (stroke->modifierState & KeyLayout::kShiftState) modifiers |= EventFlags::shift;
+        if (stroke->modifierState & KeyLayout::kOptionState) modifiers |= EventFlags::alternate;
+        strokes.push_back({stroke->keyCode, modifiers});
+    }
+    return strokes;
+}
+
+bool SimDesktop::typeText(std::string_view text) {
+    return typeText(text, currentLayout());
+}
+
+bool SimDesktop::typeText(std::string_view text, const std::string& layoutID) {
+    auto strokes = keyStrokesFor(text, layoutID);
+    if (!strokes) return false;
+    for (const auto& stroke : *strokes) pressKey(stroke.keyCode, stroke.modifiers);
+    return true;
+}
+
+void SimDesktop::click(Point point) {
+    Event down;
+    down.type = EventType::leftMouseDown;
+    down.location = point;
+    down.flags = capsLock_;
+    Event up = down;
+    up.type = EventType::leftMouseUp;
+    events_->postHardware(down);
+    events_->postHardware(up);
+    finishGesture();
+}
+
+void SimDesktop::clickField(const SimTextField& field, std::optional<std::size_t> cluster) {
+    click(pointInField(field, cluster.value_or(field.clusterCount())));
+}
+
+Point SimDesktop::pointInField(const SimTextField& field, std::size_t cluster) {
+    const auto& frame = field.frame();
+    return {frame.x + SimTextField::kClusterWidth * static_cast<double>(cluster),
+            frame.y + frame.height / 2};
+}
+
+void SimDesktop::finishGesture() {
+    settle();
+    if (keyInterval_ > 0) wait(keyInterval_);
+}
+
+void SimDesktop::settle() {
+    // A block that sleeps moves the time on; what fell due meanwhile is due now as well.
+    double before = 0;
+    do {
+        before = now();
+        dispatch_->runUntilIdle();
+    } while (now() > before);
+}
+
+void SimDesktop::wait(double seconds) {
+    dispatch_->advance(seconds);
+}
+
+double SimDesktop::now() const {
+    return dispatch_->clock().now();
+}
+
+void SimDesktop::deliver(const Event& event) {
+    // While the screen is locked the lock screen takes every key and click.
+    if (screenLock_->isLocked()) return;
+    switch (event.type) {
+        case EventType::keyDown:
+        case EventType::keyUp:
+        case EventType::flagsChanged:
+            if (auto field = workspace_->focusedField()) {
+                auto source = inputSources_->current();
+                const KeyLayout* layout = source ? source->xkbLayout().get() : nullptr;
+                field->handleKeyEvent(event, layout, inputSources_->keyboardType());
+            }
+            break;
+        case EventType::leftMouseDown:
+        case EventType::rightMouseDown:
+        case EventType::otherMouseDown:
+            clickAt(event.location);
+            break;
+        default:
+            break;
+    }
+}
+
+void SimDesktop::clickAt(Point point) {
+    auto field = workspace_->fieldAt(point);
+    if (!field) return;
+    workspace_->focus(*field);
+    double cluster = std::round((point.x - field->frame().x) / SimTextField::kClusterWidth);
+    field->setCaretToCluster(static_cast<std::size_t>(std::max(0.0, cluster)));
+}
+
+}  // namespace tavix

@@ -1,0 +1,109 @@
+// The smaller system services of the simulated desktop: secure input, the HID keyboard
+// monitor, screen lock, sounds and the login item, each with the switches tests need.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/SystemServices.h"
+#include "platform/sim/SimNotice.h"
+#include "platform/sim/SimWorkspace.h"
+#include "support/dispatch/Dispatch.h"
+
+namespace tavix {
+
+// Secure input is on while the frontmost application's focused field is a password field,
+// or while a test says another client holds the keyboard.
+class SimSecureInput : public SecureInputProbe {
+public:
+    SimSecureInput(SimWorkspace& workspace, Clock& clock);
+    // Takes queryDelay() seconds of virtual time, like a slow system query.
+    bool isSecureEventInputEnabled() override;
+
+    void setHeldByOtherClient(bool held) { heldByOtherClient_ = held; }
+    void setQueryDelay(double seconds) { queryDelay_ = seconds; }
+    int queryCount() const { return queryCount_; }
+
+private:
+    SimWorkspace& workspace_;
+    Clock& clock_;
+    bool heldByOtherClient_ = false;
+    double queryDelay_ = 0;
+    int queryCount_ = 0;
+};
+
+// Raw key presses of the hardware keyboard, seen below the event taps (a swallowed key is
+// still seen). Access starts granted.
+class SimHidMonitor : public HidMonitor {
+public:
+    HidAccess checkListenAccess() override { return access_; }
+    // An undecided access becomes answerOnRequest(); a decided one stays as it is.
+    bool requestListenAccess() override;
+    bool start(RunLoop& runLoop, std::function<void(uint32_t usage, bool pressed)> onKey) override;
+    void stop() override;
+
+    void setAccess(HidAccess access) { access_ = access; }
+    void setAnswerOnRequest(HidAccess answer) { answerOnRequest_ = answer; }
+    int requestCount() const { return requestCount_; }
+    bool isRunning() const { return listener_ != nullptr; }
+    // The desktop reports a hardware key (a HID usage of page 7) to the running listener.
+    void deliver(uint32_t usage, bool pressed);
+
+private:
+    struct Listener {
+        RunLoop* runLoop = nullptr;
+        std::function<void(uint32_t, bool)> onKey;
+        bool active = true;
+    };
+
+    HidAccess access_ = HidAccess::granted;
+    HidAccess answerOnRequest_ = HidAccess::denied;
+    int requestCount_ = 0;
+    std::shared_ptr<Listener> listener_;
+};
+
+class SimScreenLock : public ScreenLockService {
+public:
+    explicit SimScreenLock(Dispatch& dispatch) : changed_(dispatch) {}
+    bool isLocked() override { return locked_; }
+    Subscription onScreenLockChanged(std::function<void(bool locked)> callback) override {
+        return changed_.subscribe(std::move(callback));
+    }
+    // Every call posts a notice, also one that repeats the current state (the system does).
+    void setLocked(bool locked);
+
+private:
+    bool locked_ = false;
+    sim::Notice<bool> changed_;
+};
+
+// Records the names played; every non-empty name exists.
+class SimSoundPlayer : public SoundPlayer {
+public:
+    bool play(const std::string& name) override;
+    const std::vector<std::string>& played() const { return played_; }
+
+private:
+    std::vector<std::string> played_;
+};
+
+class SimLoginItems : public LoginItemService {
+public:
+    LoginItemStatus status() override { return status_; }
+    bool registerItem(std::string& error) override;
+    bool unregisterItem(std::string& error) override;
+
+    void setStatus(LoginItemStatus status) { status_ = status; }
+    // While set, registering and unregistering fail with this message.
+    void setFailure(std::optional<std::string> message) { failure_ = std::move(message); }
+
+private:
+    bool change(LoginItemStatus target, std::string& error);
+
+    LoginItemStatus status_ = LoginItemStatus::notRegistered;
+    std::optional<std::string> failure_;
+};
+
+}  // namespace tavix

@@ -1,0 +1,101 @@
+#include "platform/sim/SimWorkspace.h"
+
+#include <stdexcept>
+
+namespace tavix {
+namespace {
+
+bool contains(const TextAccessService::Rect& rect, Point point) {
+    return point.x >= rect.x && point.x < rect.x + rect.width && point.y >= rect.y &&
+           point.y < rect.y + rect.height;
+}
+
+}  // namespace
+
+SimWorkspace::SimWorkspace(Dispatch& dispatch) : activated_(dispatch) {}
+
+std::optional<RunningApplication> SimWorkspace::frontmostApplication() {
+    if (!frontmost_) return std::nullopt;
+    return application(*frontmost_);
+}
+
+std::vector<RunningApplication> SimWorkspace::runningApplications() {
+    std::vector<RunningApplication> out;
+    for (const auto& [pid, app] : apps_) out.push_back(app.info);
+    return out;
+}
+
+std::optional<RunningApplication> SimWorkspace::application(int pid) const {
+    auto it = apps_.find(pid);
+    if (it == apps_.end()) return std::nullopt;
+    return it->second.info;
+}
+
+bool SimWorkspace::openURL(const std::string& url) {
+    openedURLs_.push_back(url);
+    return true;
+}
+
+bool SimWorkspace::revealFile(const std::string& path) {
+    revealedFiles_.push_back(path);
+    return true;
+}
+
+int SimWorkspace::launch(const std::string& bundleID, const std::string& name) {
+    int pid = nextPid_++;
+    apps_[pid].info = RunningApplication{bundleID, pid, name};
+    return pid;
+}
+
+void SimWorkspace::quit(int pid) {
+    apps_.erase(pid);
+    if (frontmost_ == pid) frontmost_.reset();
+}
+
+bool SimWorkspace::activate(int pid) {
+    auto it = apps_.find(pid);
+    if (it == apps_.end()) return false;
+    if (frontmost_ == pid) return true;
+    frontmost_ = pid;
+    activated_.post(it->second.info);
+    return true;
+}
+
+SimTextField& SimWorkspace::addTextField(int pid, SimFieldOptions options) {
+    auto it = apps_.find(pid);
+    if (it == apps_.end()) throw std::invalid_argument("no simulated application with that pid");
+    TextAccessService::Rect frame{100, 100 + 50.0 * static_cast<double>(fieldCount_++), 640, 30};
+    auto field = std::make_shared<SimTextField>(pid, std::move(options), frame);
+    it->second.fields.push_back(field);
+    if (!it->second.focused) it->second.focused = field;
+    return *field;
+}
+
+void SimWorkspace::focus(const SimTextField& field) {
+    auto it = apps_.find(field.pid());
+    if (it == apps_.end()) return;
+    for (const auto& candidate : it->second.fields) {
+        if (candidate.get() == &field) it->second.focused = candidate;
+    }
+    activate(field.pid());
+}
+
+std::shared_ptr<SimTextField> SimWorkspace::focusedField(int pid) const {
+    auto it = apps_.find(pid);
+    return it == apps_.end() ? nullptr : it->second.focused;
+}
+
+std::shared_ptr<SimTextField> SimWorkspace::focusedField() const {
+    return frontmost_ ? focusedField(*frontmost_) : nullptr;
+}
+
+std::shared_ptr<SimTextField> SimWorkspace::fieldAt(Point point) const {
+    for (const auto& [pid, app] : apps_) {
+        for (const auto& field : app.fields) {
+            if (contains(field->frame(), point)) return field;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace tavix

@@ -1,0 +1,75 @@
+// The applications of the simulated desktop (the Workspace port): running applications, the
+// frontmost one, their text fields and which field each application has focused.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/SystemServices.h"
+#include "platform/sim/SimNotice.h"
+#include "platform/sim/SimTextField.h"
+
+namespace tavix {
+
+class SimWorkspace : public Workspace {
+public:
+    // The pid the simulated Tavix runs as unless a test chooses another.
+    static constexpr int kDefaultOwnPid = 4242;
+
+    explicit SimWorkspace(Dispatch& dispatch);
+
+    std::optional<RunningApplication> frontmostApplication() override;
+    std::vector<RunningApplication> runningApplications() override;
+    Subscription onDidActivateApplication(
+        std::function<void(const RunningApplication&)> callback) override {
+        return activated_.subscribe(std::move(callback));
+    }
+    // Both are recorded and succeed.
+    bool openURL(const std::string& url) override;
+    bool revealFile(const std::string& path) override;
+    int currentProcessID() const override { return ownPid_; }
+    void setCurrentProcessID(int pid) { ownPid_ = pid; }
+
+    // Starts an application (not frontmost yet) and answers its pid; pids count up from 501.
+    int launch(const std::string& bundleID, const std::string& name);
+    // Ends it and closes its fields; when it was frontmost, no application is.
+    void quit(int pid);
+    // Brings the application to the front; the activation notice follows on the main lane when
+    // the frontmost application changed. False for an unknown pid.
+    bool activate(int pid);
+    // A new field of a running application (std::invalid_argument for an unknown pid). The
+    // first field of an application is its focused one. Fields are stacked down the screen.
+    SimTextField& addTextField(int pid, SimFieldOptions options = {});
+    // Focuses the field in its application and brings the application to the front.
+    void focus(const SimTextField& field);
+
+    std::shared_ptr<SimTextField> focusedField(int pid) const;
+    // The focused field of the frontmost application.
+    std::shared_ptr<SimTextField> focusedField() const;
+    std::shared_ptr<SimTextField> fieldAt(Point point) const;
+    std::optional<RunningApplication> application(int pid) const;
+
+    const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+    const std::vector<std::string>& revealedFiles() const { return revealedFiles_; }
+
+private:
+    struct App {
+        RunningApplication info;
+        std::vector<std::shared_ptr<SimTextField>> fields;
+        std::shared_ptr<SimTextField> focused;
+    };
+
+    std::map<int, App> apps_;  // by pid, so listings come in launch order
+    std::optional<int> frontmost_;
+    int nextPid_ = 501;
+    int ownPid_ = kDefaultOwnPid;
+    std::size_t fieldCount_ = 0;
+    std::vector<std::string> openedURLs_;
+    std::vector<std::string> revealedFiles_;
+    sim::Notice<RunningApplication> activated_;
+};
+
+}  // namespace tavix
