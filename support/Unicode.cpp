@@ -1,0 +1,206 @@
+#include "support/Unicode.h"
+
+#include <utf8proc.h>
+
+namespace tavix {
+namespace {
+
+bool isSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// Decodes one code point at `pos` and advances past it. An ill-formed sequence consumes its
+// maximal subpart (the longest prefix of a well-formed sequence, at least one byte) and yields
+// U+FFFD, so "\xE2\x82" is one replacement and "\xC0\xAF" two.
+char32_t decodeNext(std::string_view s, std::size_t& pos) {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    ++pos;
+    if (b0 < 0x80) return b0;
+    int length = 0;
+    char32_t cp = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        cp = b0 & 0x0F;
+        if (b0 == 0xE0) low = 0xA0;   // no overlong forms
+        if (b0 == 0xED) high = 0x9F;  // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        cp = b0 & 0x07;
+        if (b0 == 0xF0) low = 0x90;   // no overlong forms
+        if (b0 == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+    } else {
+        return kReplacementCharacter;
+    }
+    for (int i = 1; i < length; ++i) {
+        if (pos >= s.size()) return kReplacementCharacter;
+        const auto b = static_cast<unsigned char>(s[pos]);
+        if (i == 1 ? (b < low || b > high) : !isContinuation(b)) return kReplacementCharacter;
+        cp = (cp << 6) | (b & 0x3F);
+        ++pos;
+    }
+    return cp;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (isSurrogate(c) || c > 0x10FFFF) c = kReplacementCharacter;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+template <typename Map>
+std::string mapCodePoints(std::string_view utf8, Map map) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) appendUtf8(out, map(decodeNext(utf8, pos)));
+    return out;
+}
+
+utf8proc_category_t categoryOf(char32_t c) {
+    if (c > 0x10FFFF) return UTF8PROC_CATEGORY_CN;
+    return utf8proc_category(static_cast<utf8proc_int32_t>(c));
+}
+
+}  // namespace
+
+std::u32string decodeUtf8(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) out += decodeNext(utf8, pos);
+    return out;
+}
+
+std::string encodeUtf8(char32_t codePoint) {
+    std::string out;
+    appendUtf8(out, codePoint);
+    return out;
+}
+
+std::string encodeUtf8(std::u32string_view codePoints) {
+    std::string out;
+    out.reserve(codePoints.size());
+    for (char32_t c : codePoints) appendUtf8(out, c);
+    return out;
+}
+
+std::string toValidUtf8(std::string_view utf8) {
+    return mapCodePoints(utf8, [](char32_t c) { return c; });
+}
+
+std::u16string utf8ToUtf16(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char32_t c = decodeNext(utf8, pos);
+        if (c < 0x10000) {
+            out += static_cast<char16_t>(c);
+        } else {
+            const char32_t v = c - 0x10000;
+            out += static_cast<char16_t>(0xD800 + (v >> 10));
+            out += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+        }
+    }
+    return out;
+}
+
+std::string utf16ToUtf8(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size() * 2);
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        const char16_t unit = utf16[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
+            appendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            appendUtf8(out, unit);  // a lone surrogate turns into U+FFFD here
+        }
+    }
+    return out;
+}
+
+std::string toLower(std::string_view utf8) {
+    return mapCodePoints(utf8, [](char32_t c) {
+        return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+    });
+}
+
+std::string toUpper(std::string_view utf8) {
+    return mapCodePoints(utf8, [](char32_t c) {
+        return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c)));
+    });
+}
+
+std::vector<std::string> graphemeClusters(std::string_view utf8) {
+    std::vector<std::string> clusters;
+    utf8proc_int32_t state = 0;
+    char32_t previous = 0;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char32_t c = decodeNext(utf8, pos);
+        if (clusters.empty() ||
+            utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                             static_cast<utf8proc_int32_t>(c), &state)) {
+            clusters.emplace_back();
+        }
+        appendUtf8(clusters.back(), c);
+        previous = c;
+    }
+    return clusters;
+}
+
+std::size_t graphemeCount(std::string_view utf8) {
+    return graphemeClusters(utf8).size();
+}
+
+bool isLetter(char32_t c) {
+    switch (categoryOf(c)) {
+        case UTF8PROC_CATEGORY_LU:
+        case UTF8PROC_CATEGORY_LL:
+        case UTF8PROC_CATEGORY_LT:
+        case UTF8PROC_CATEGORY_LM:
+        case UTF8PROC_CATEGORY_LO:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isUppercase(char32_t c) {
+    const auto category = categoryOf(c);
+    return category == UTF8PROC_CATEGORY_LU || category == UTF8PROC_CATEGORY_LT;
+}
+
+bool isNumeric(char32_t c) {
+    const auto category = categoryOf(c);
+    return category == UTF8PROC_CATEGORY_ND || category == UTF8PROC_CATEGORY_NL ||
+           category == UTF8PROC_CATEGORY_NO;
+}
+
+bool isWhitespace(char32_t c) {
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x85) return true;
+    const auto category = categoryOf(c);
+    return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL ||
+           category == UTF8PROC_CATEGORY_ZP;
+}
+
+}  // namespace tavix

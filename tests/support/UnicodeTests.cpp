@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "support/Unicode.h"
+
+namespace tavix {
+namespace {
+
+TEST(UnicodeTest, LowerAndUpperCase) {
+    const std::pair<std::string, std::string> lower[] = {
+        {"ПРИВЕТ Мир", "привет мир"},
+        {"ЁЖИК", "ёжик"},
+        {"STRAẞE ÄÖÜ", "straße äöü"},
+        {"ІЇЄҐ", "іїєґ"},
+        {"Hello 😀 123", "hello 😀 123"},
+        {"E\u0301COLE", "e\u0301cole"},  // combining mark kept
+        {"A\xFFZ", "a\uFFFDz"},          // a stray byte becomes U+FFFD
+        {"", ""},
+    };
+    for (const auto& [input, expected] : lower) EXPECT_EQ(toLower(input), expected) << input;
+    EXPECT_EQ(toUpper("привет, ёж! grün é\u0301"), "ПРИВЕТ, ЁЖ! GRÜN É\u0301");
+}
+
+TEST(UnicodeTest, GraphemeClusters) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"ёж", {"ё", "ж"}},
+        {"е\u0301ж", {"е\u0301", "ж"}},  // letter + combining acute is one character
+        {"a\u0308\u0301b", {"a\u0308\u0301", "b"}},
+        {"🇷🇺🇩🇪", {"🇷🇺", "🇩🇪"}},                          // flags pair up
+        {"👨\u200D👩\u200D👧!", {"👨\u200D👩\u200D👧", "!"}},  // ZWJ family
+        {"👍🏽x", {"👍🏽", "x"}},                // skin tone modifier
+        {"\r\n", {"\r\n"}},
+        {"", {}},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(graphemeClusters(input), expected) << input;
+        EXPECT_EQ(graphemeCount(input), expected.size()) << input;
+    }
+}
+
+TEST(UnicodeTest, Utf16RoundTrip) {
+    const std::pair<std::string, std::u16string> valid[] = {
+        {"привет", u"привет"},
+        {"Grüße", u"Grüße"},
+        {"😀", u"\xD83D\xDE00"},
+        {"a\U0010FFFFb",
+         u"a\xDBFF\xDFFF"
+         u"b"},
+    };
+    for (const auto& [utf8, utf16] : valid) {
+        EXPECT_EQ(utf8ToUtf16(utf8), utf16) << utf8;
+        EXPECT_EQ(utf16ToUtf8(utf16), utf8) << utf8;
+    }
+}
+
+TEST(UnicodeTest, MalformedInputBecomesReplacementCharacters) {
+    const std::pair<std::string, std::u16string> utf8Cases[] = {
+        {"a\xFF"
+         "b",
+         u"a\uFFFDb"},
+        {"\xE2\x82", u"\uFFFD"},  // truncated: one maximal subpart
+        {"\xE2\x82"
+         "a",
+         u"\uFFFDa"},
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong "/"
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+        {"\x80\xBF", u"\uFFFD\uFFFD"},
+    };
+    for (const auto& [utf8, utf16] : utf8Cases) {
+        EXPECT_EQ(utf8ToUtf16(utf8), utf16);
+        EXPECT_EQ(toValidUtf8(utf8), utf16ToUtf8(utf16));
+    }
+    const std::pair<std::u16string, std::string> utf16Cases[] = {
+        {u"\xD800x", "\uFFFDx"},            // lone high surrogate
+        {u"x\xDC00", "x\uFFFD"},            // lone low surrogate
+        {u"\xDE00\xD83D", "\uFFFD\uFFFD"},  // reversed pair
+    };
+    for (const auto& [utf16, utf8] : utf16Cases) EXPECT_EQ(utf16ToUtf8(utf16), utf8);
+    EXPECT_EQ(encodeUtf8(char32_t{0xD800}), "\uFFFD");
+    EXPECT_EQ(encodeUtf8(char32_t{0x110000}), "\uFFFD");
+}
+
+TEST(UnicodeTest, CodePointClasses) {
+    struct Case {
+        char32_t c;
+        bool letter, upper, numeric, space;
+    };
+    const Case cases[] = {
+        {U'a', true, false, false, false},
+        {U'Я', true, true, false, false},
+        {U'ё', true, false, false, false},
+        {U'Ä', true, true, false, false},
+        {U'ß', true, false, false, false},
+        {U'ẞ', true, true, false, false},
+        {U'ǅ', true, true, false, false},
+        {U'中', true, false, false, false},
+        {U'7', false, false, true, false},
+        {U'٣', false, false, true, false},
+        {U'Ⅻ', false, false, true, false},
+        {U'½', false, false, true, false},
+        {U' ', false, false, false, true},
+        {U'\t', false, false, false, true},
+        {U'\n', false, false, false, true},
+        {U'\u00A0', false, false, false, true},
+        {U'\u3000', false, false, false, true},
+        {U'\u2028', false, false, false, true},
+        {U'\u200B', false, false, false, false},
+        {U'\u0301', false, false, false, false},
+        {U'😀', false, false, false, false},
+        {U'-', false, false, false, false},
+        {char32_t{0x110000}, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(c.c));
+        EXPECT_EQ(isLetter(c.c), c.letter);
+        EXPECT_EQ(isUppercase(c.c), c.upper);
+        EXPECT_EQ(isNumeric(c.c), c.numeric);
+        EXPECT_EQ(isWhitespace(c.c), c.space);
+    }
+}
+
+}  // namespace
+}  // namespace tavix
