@@ -1,0 +1,141 @@
+// Decides, for one finished word, whether it was typed in the wrong keyboard layout and which
+// layout was meant. The word's keys are rendered in every enabled layout, each rendering is
+// scored against its layout's language profile, and a fixed procedure that prefers doing
+// nothing turns the scores into a SwitchDecision.
+//
+// It also answers the key intake's per-key questions: does this key end a word (a trigger),
+// does it always, and is it a trigger here but a letter in another enabled layout (dual-role).
+//
+// Not thread-safe: the pipeline serialises every call (caches and thresholds are unguarded).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "language/KeycodeTranslator.h"
+#include "language/LanguageProfileManager.h"
+#include "language/SwitchDecision.h"
+#include "language/WordSet.h"
+#include "pipeline/KeyEntry.h"
+
+namespace tavix {
+
+class KeyboardLayoutManager;
+class SettingsStore;
+
+class LanguageScorer {
+public:
+    // A word as one layout renders it.
+    struct LayoutWord {
+        std::string id;
+        std::string word;
+    };
+
+    // Per sensitivity: the absolute score a switch needs and the lead over the runner-up.
+    struct Thresholds {
+        double minThreshold;
+        double confidenceMultiplier;
+    };
+    static Thresholds thresholdsFor(SensitivityMode mode);
+
+    static constexpr int kMinLengthForNgramOnly = 4;
+    // A current rendering scoring at least this is taken for real text, not gibberish.
+    static constexpr double kGibberishScoreCeiling = 3.0;
+    static constexpr double kCrossScriptThresholdFactor = 0.7;
+    static constexpr double kCrossScriptConfidenceFactor = 0.8;
+    static constexpr double kCrossScriptShortWordFactor = 0.8;
+    // Key codes of Return, keypad Enter and Tab.
+    static constexpr uint16_t kReturnKeyCode = 36;
+    static constexpr uint16_t kKeypadEnterKeyCode = 76;
+    static constexpr uint16_t kTabKeyCode = 48;
+
+    // `profiles`, `translator` and `layouts` are shared with the pipeline; without a translator
+    // or layouts (tools that score renderings they made themselves) nothing is rendered and no
+    // key is dual-role. `defaults` must outlive the scorer; with nullptr the word lists stay
+    // empty and the trigger settings keep their initial values. Loads the word lists.
+    LanguageScorer(std::shared_ptr<const LanguageProfileManager> profiles,
+                   std::shared_ptr<KeycodeTranslator> translator,
+                   std::shared_ptr<KeyboardLayoutManager> layouts, const SettingsStore* defaults);
+
+    void setSensitivity(SensitivityMode mode);
+    SensitivityMode sensitivityMode() const { return sensitivityMode_; }
+    double minThreshold() const { return minThreshold_; }
+    double confidenceMultiplier() const { return confidenceMultiplier_; }
+
+    // Re-reads "noSwitchWords" and "learnedWords". Entries are normalised (lower-cased), so a
+    // capitalised entry matches the word it names.
+    void reloadWordCaches();
+    // Re-reads "triggerSpace", "triggerTab" and "triggerEnter", then forgets the dual-role
+    // answers.
+    void reloadTriggerSettings();
+    // Also called when the selected input source changes.
+    void clearDualRoleCache();
+
+    bool isAlwaysTriggerKey(uint16_t keyCode) const;
+    bool isTriggerKey(uint16_t keyCode, uint64_t flags, const InputSourceRef& source);
+    // A trigger in the current layout that types a letter in another enabled layout with a
+    // language profile. Memoised per key and modifier combination for the current source.
+    bool isDualRoleKey(uint16_t keyCode, uint64_t flags, const InputSourceRef& currentSource);
+    // Is this character (UTF-8, one user-perceived character) one that ends a word?
+    bool isTriggerCharacter(std::string_view character) const;
+
+    // The pipeline's entry point: renders the keys in every enabled layout and decides.
+    SwitchAnalysis analyze(const std::vector<KeyEntry>& entries, std::string_view currentLayoutID);
+    // The decision procedure on renderings given in enabled-layout order.
+    TranslationAnalysis analyzeTranslations(const std::vector<LayoutWord>& renderings,
+                                            std::string_view currentLayoutID) const;
+
+    // The score of one rendering against one profile.
+    double score(std::string_view word, const LanguageProfile& profile) const;
+
+    static bool containsCodeIndicator(std::string_view text);
+    // Precomposed Hangul syllables rewritten as the compatibility jamo a two-set keyboard types
+    // for them (double finals as their two parts); other characters unchanged.
+    static std::string hangulToJamo(std::string_view text);
+
+    const LanguageProfileManager& profiles() const { return *profiles_; }
+    KeycodeTranslator& translator() const { return *translator_; }
+
+private:
+    struct WordScore {
+        double score = 0;
+        bool known = false;  // isKnownWord of the rendering
+    };
+    struct Candidate;
+
+    WordScore scoreWord(std::string_view word, const LanguageProfile& profile) const;
+    WordScore scoreKorean(std::string_view word) const;
+    std::optional<bool> cachedDualRole(uint16_t keyCode, uint64_t modifiers) const;
+    void storeDualRole(uint16_t keyCode, uint64_t modifiers, bool answer);
+    bool computeDualRole(uint16_t keyCode, uint64_t flags, const InputSourceRef& currentSource);
+
+    std::shared_ptr<const LanguageProfileManager> profiles_;
+    std::shared_ptr<KeycodeTranslator> translator_;
+    std::shared_ptr<KeyboardLayoutManager> layouts_;
+    const SettingsStore* defaults_;
+
+    double minThreshold_ = 30.0;
+    double confidenceMultiplier_ = 2.0;
+    SensitivityMode sensitivityMode_ = SensitivityMode::balanced;
+
+    std::vector<char32_t> triggerChars_;
+    std::vector<uint16_t> alwaysTriggerKeyCodes_;
+    WordSet cachedNoSwitchWords_;
+    WordSet cachedLearnedWords_;
+
+    // Dual-role answers for the source below: a flat table for the common key codes (-1 =
+    // unknown), a map for the rest.
+    static constexpr std::size_t kFlatKeyCodes = 128;
+    static constexpr std::size_t kModifierCombinations = 8;
+    std::array<int8_t, kFlatKeyCodes * kModifierCombinations> dualRoleFlat_;
+    std::unordered_map<uint32_t, bool> dualRoleOther_;
+    InputSourceRef dualRoleCacheSource_;
+};
+
+}  // namespace tavix

@@ -1,0 +1,186 @@
+// Scoring one rendering against one language profile: dictionary bonuses plus bigram and
+// trigram weights, with a jamo-based variant for Korean.
+#include <cmath>
+
+#include "language/LanguageScorer.h"
+#include "language/ScorerText.h"
+#include "support/Unicode.h"
+
+namespace tavix {
+
+namespace {
+
+constexpr char32_t kFirstSyllable = 0xAC00;
+constexpr char32_t kLastSyllable = 0xD7A3;
+constexpr std::u32string_view kInitials = U"ㄱㄲㄴㄷㄸㄹㅁㅂㅃㅅㅆㅇㅈㅉㅊㅋㅌㅍㅎ";
+constexpr std::u32string_view kVowels = U"ㅏㅐㅑㅒㅓㅔㅕㅖㅗㅘㅙㅚㅛㅜㅝㅞㅟㅠㅡㅢㅣ";
+// Index 0 means "no final consonant".
+constexpr std::u32string_view kFinals = U" ㄱㄲㄳㄴㄵㄶㄷㄹㄺㄻㄼㄽㄾㄿㅀㅁㅂㅄㅅㅆㅇㅈㅊㅋㅌㅍㅎ";
+
+// A two-set keyboard types a double final consonant as its two parts.
+struct DoubleFinal {
+    char32_t final;
+    char32_t keep;
+    char32_t move;
+};
+constexpr DoubleFinal kDoubleFinals[] = {
+    {U'ㄳ', U'ㄱ', U'ㅅ'}, {U'ㄵ', U'ㄴ', U'ㅈ'}, {U'ㄶ', U'ㄴ', U'ㅎ'}, {U'ㄺ', U'ㄹ', U'ㄱ'},
+    {U'ㄻ', U'ㄹ', U'ㅁ'}, {U'ㄼ', U'ㄹ', U'ㅂ'}, {U'ㄽ', U'ㄹ', U'ㅅ'}, {U'ㄾ', U'ㄹ', U'ㅌ'},
+    {U'ㄿ', U'ㄹ', U'ㅍ'}, {U'ㅀ', U'ㄹ', U'ㅎ'}, {U'ㅄ', U'ㅂ', U'ㅅ'},
+};
+
+bool isSyllable(char32_t codePoint) {
+    return codePoint >= kFirstSyllable && codePoint <= kLastSyllable;
+}
+
+// Appends the jamo of one precomposed syllable.
+void appendJamo(char32_t syllable, std::u32string& out) {
+    const char32_t index = syllable - kFirstSyllable;
+    out.push_back(kInitials[index / 588]);
+    out.push_back(kVowels[(index % 588) / 28]);
+    const char32_t final = kFinals[index % 28];
+    if (index % 28 == 0) return;
+    for (const DoubleFinal& pair : kDoubleFinals) {
+        if (pair.final != final) continue;
+        out.push_back(pair.keep);
+        out.push_back(pair.move);
+        return;
+    }
+    out.push_back(final);
+}
+
+// The keys a Korean word is typed with: the jamo of each syllable, and the first code point of
+// every other character.
+std::u32string jamoSequence(const ScorerText& text) {
+    std::u32string jamo;
+    for (std::size_t i = 0; i < text.characterCount(); ++i) {
+        const std::u32string_view character = text.character(i);
+        if (character.size() == 1 && isSyllable(character.front()))
+            appendJamo(character.front(), jamo);
+        else
+            jamo.push_back(character.front());
+    }
+    return jamo;
+}
+
+bool contains(const WordSet* set, std::string_view word) {
+    return set && set->contains(word);
+}
+
+}  // namespace
+
+std::string LanguageScorer::hangulToJamo(std::string_view text) {
+    const ScorerText parsed(text, false);
+    std::u32string out;
+    for (std::size_t i = 0; i < parsed.characterCount(); ++i) {
+        const std::u32string_view character = parsed.character(i);
+        if (character.size() == 1 && isSyllable(character.front()))
+            appendJamo(character.front(), out);
+        else
+            out.append(character);
+    }
+    return encodeUtf8(out);
+}
+
+double LanguageScorer::score(std::string_view word, const LanguageProfile& profile) const {
+    return scoreWord(word, profile).score;
+}
+
+LanguageScorer::WordScore LanguageScorer::scoreWord(std::string_view word,
+                                                    const LanguageProfile& profile) const {
+    if (profile.code == "ko") return scoreKorean(word);
+    const std::string_view code = profile.code;
+    const ScorerText text(word, true);
+    const std::size_t n = text.characterCount();
+    WordScore result;
+    if (n == 0) return result;
+    result.known = profiles_->isKnownWord(word, code);
+    const std::u32string& s = text.codePoints();
+    const std::size_t scalars = s.size();
+    const NgramTable* bigrams = profiles_->bigrams(code);
+    const NgramTable* trigrams = profiles_->trigrams(code);
+    auto bigram = [&](std::size_t i) { return bigrams ? bigrams->bigram(s[i], s[i + 1]) : 0.0; };
+    auto trigram = [&](std::size_t i) {
+        return trigrams ? trigrams->trigram(s[i], s[i + 1], s[i + 2]) : 0.0;
+    };
+
+    if (n == 1) {
+        result.score = contains(profiles_->words1Set(code), word) ? 100 : 0;
+        return result;
+    }
+    if (n == 2) {
+        result.score = contains(profiles_->words2Set(code), word) ? 80 : 0;
+        if (scalars == 2) result.score += 100 * bigram(0);
+        return result;
+    }
+
+    const double bonus = result.known ? 50 : 0;
+    const std::size_t l = scalars - 1;  // bigram count
+    double bigramSum = 0;
+    std::size_t hits = 0;
+    for (std::size_t i = 0; i < l; ++i) {
+        const double b = bigram(i);
+        bigramSum += b;
+        if (b > 0) ++hits;
+    }
+    const bool wellFormed = 2 * hits >= l || result.known;
+    double trigramSum = 0;
+    for (std::size_t j = 0; j + 2 < scalars; ++j) trigramSum += trigram(j);
+
+    if (n <= 6) {
+        const double b = bigramSum / static_cast<double>(l);
+        const double t = scalars >= 3 ? trigramSum / static_cast<double>(scalars - 2) : 0;
+        result.score = bonus + (500 * b + 500 * t) * (wellFormed ? 1.0 : 0.5);
+        return result;
+    }
+
+    const double lengthFactor = std::log(static_cast<double>(n) / 6) * 0.3 + 1;
+    if (wellFormed) {
+        // The trigram centred on each bigram after the first: the same sum as above.
+        result.score = bonus + lengthFactor * (500 * bigramSum / static_cast<double>(l) +
+                                               500 * trigramSum / static_cast<double>(scalars - 2));
+        return result;
+    }
+    // Mostly unknown bigrams: the geometric mean of smoothed weights punishes every gap.
+    double logSum = 0;
+    for (std::size_t i = 0; i < l; ++i) {
+        const double t = i >= 1 ? trigram(i - 1) : 0.0;
+        logSum += std::log(0.5 * t + 0.5 * bigram(i) + 0.001);
+    }
+    result.score = bonus + lengthFactor * 1000 * std::exp(logSum / static_cast<double>(l));
+    return result;
+}
+
+LanguageScorer::WordScore LanguageScorer::scoreKorean(std::string_view word) const {
+    constexpr std::string_view code = "ko";
+    const ScorerText text(word, false);
+    const std::size_t n = text.characterCount();
+    WordScore result;
+    result.known = profiles_->isKnownWord(word, code);
+    if (n == 1) {
+        result.score = contains(profiles_->words1Set(code), word) ? 100 : 0;
+        return result;
+    }
+    double base = 0;
+    if (n == 2 && contains(profiles_->words2Set(code), word)) base = 80;
+    if (n >= 3 && contains(profiles_->commonWordSet(code), word)) base = 50;
+    const std::u32string jamo = jamoSequence(text);
+    const std::size_t h = jamo.size();
+    result.score = base;
+    if (h < 2) return result;
+    const NgramTable* bigrams = profiles_->bigrams(code);
+    const NgramTable* trigrams = profiles_->trigrams(code);
+    double bigramSum = 0;
+    for (std::size_t i = 0; bigrams && i + 1 < h; ++i)
+        bigramSum += bigrams->bigram(jamo[i], jamo[i + 1]);
+    result.score += 500 * bigramSum / static_cast<double>(h - 1);
+    if (h > 2) {
+        double trigramSum = 0;
+        for (std::size_t j = 0; trigrams && j + 2 < h; ++j)
+            trigramSum += trigrams->trigram(jamo[j], jamo[j + 1], jamo[j + 2]);
+        result.score += 500 * trigramSum / static_cast<double>(h - 2);
+    }
+    return result;
+}
+
+}  // namespace tavix
