@@ -1,0 +1,455 @@
+#include "replace/TextReplacer.h"
+
+#include <cmath>
+#include <utility>
+
+#include "language/KeyboardLayoutManager.h"
+#include "records/IncidentLog.h"
+#include "records/Telemetry.h"
+#include "support/Log.h"
+#include "support/SettingsStore.h"
+#include "support/Unicode.h"
+#include "support/dispatch/Dispatch.h"
+
+namespace tavix {
+namespace {
+
+using Outcome = TextReplacer::ReplacementOutcome;
+using Path = Outcome::Path;
+
+constexpr uint16_t kBackspaceKey = 51;
+constexpr std::string_view kAXReplacementEnabled = "axReplacementEnabled";
+
+Outcome outcome(Path path, std::optional<std::string> fallback, bool triggerPending) {
+    return Outcome{false, false, path, std::move(fallback), triggerPending};
+}
+
+std::optional<std::string> reason(std::string_view value) {
+    return std::string(value);
+}
+
+bool nonEmpty(const std::optional<std::string>& text) {
+    return text && !text->empty();
+}
+
+std::string joined(const std::vector<std::string>& characters) {
+    std::string text;
+    for (const std::string& character : characters) text += character;
+    return text;
+}
+
+}  // namespace
+
+// One replacement request; a single word is one segment whose trigger has no character.
+struct TextReplacer::Request {
+    std::vector<WordSegment> segments;
+    bool multiWord = false;
+    std::string targetLayoutID;
+    int extraBackspaces = 0;
+    std::string trailing;
+    std::shared_ptr<ReplacementCancellation> token;
+    std::optional<std::string> bundleID;
+};
+
+// The state of one replacement in progress.
+struct TextReplacer::Run {
+    const Request& request;
+    ReplacementFocus focus;
+    Delays delays;
+    std::optional<std::string> fallback;
+    bool gatePassed = false;
+};
+
+std::string_view TextReplacer::ReplacementOutcome::rawValue(Path path) {
+    switch (path) {
+        case Path::ax:
+            return "ax";
+        case Path::keystroke:
+            return "keystroke";
+        case Path::none:
+            return "none";
+    }
+    return "none";
+}
+
+const std::set<std::string>& TextReplacer::defaultSlowApps() {
+    static const std::set<std::string> apps{"com.tinyspeck.slackmacgap",
+                                            "com.hnc.Discord",
+                                            "com.spotify.client",
+                                            "com.microsoft.teams",
+                                            "com.microsoft.teams2",
+                                            "com.figma.Desktop",
+                                            "notion.id",
+                                            "com.linear"};
+    return apps;
+}
+
+TextReplacer::TextReplacer(const Platform& platform, SettingsStore& defaults,
+                           std::shared_ptr<KeyboardLayoutManager> layouts,
+                           std::shared_ptr<EventSource> eventSource, Options options)
+    : dispatch_(*platform.dispatch),
+      workspace_(*platform.workspace),
+      textAccess_(platform.textAccess),
+      secureProbe_(platform.secureInput),
+      defaults_(defaults),
+      layouts_(std::move(layouts)),
+      eventSource_(std::move(eventSource)),
+      options_(std::move(options)) {
+    eventSink_ = options_.eventSink;
+    if (!eventSink_) {
+        EventTapService* events = platform.events;
+        eventSink_ = [events](const Event& event) {
+            if (events) events->post(event, TapLocation::session);
+        };
+    }
+    if (!options_.axMemo) options_.axMemo = AXSupportMemo::shared();
+}
+
+TextReplacer::TextReplacer(const Platform& platform, SettingsStore& defaults,
+                           std::shared_ptr<KeyboardLayoutManager> layouts,
+                           std::shared_ptr<EventSource> eventSource)
+    : TextReplacer(platform, defaults, std::move(layouts), std::move(eventSource), Options{}) {}
+
+TextReplacer::~TextReplacer() = default;
+
+TextReplacer::ReplacementOutcome TextReplacer::replaceWord(
+    const std::vector<KeyEntry>& entries, const std::string& targetLayoutID,
+    uint16_t triggerKeyCode, uint64_t triggerFlags, int extraBackspaces,
+    const std::vector<std::string>& trailingChars, const std::optional<std::string>& targetWord,
+    const std::optional<std::string>& sourceWord,
+    const std::shared_ptr<ReplacementCancellation>& token,
+    const std::optional<std::string>& bundleID) {
+    Request request;
+    request.segments.push_back(WordSegment{entries, triggerKeyCode, triggerFlags, std::nullopt,
+                                           targetWord, sourceWord, std::nullopt});
+    request.targetLayoutID = targetLayoutID;
+    request.extraBackspaces = extraBackspaces;
+    request.trailing = joined(trailingChars);
+    request.token = token;
+    request.bundleID = bundleID;
+    return replace(request);
+}
+
+TextReplacer::ReplacementOutcome TextReplacer::replaceSegments(
+    const std::vector<WordSegment>& segments, const std::string& targetLayoutID,
+    int extraBackspaces, const std::vector<std::string>& trailingChars,
+    const std::shared_ptr<ReplacementCancellation>& token,
+    const std::optional<std::string>& bundleID) {
+    // Nothing to erase, type or deliver.
+    if (segments.empty()) return outcome(Path::none, std::nullopt, false);
+    Request request{segments, true,    targetLayoutID, extraBackspaces, joined(trailingChars),
+                    token,    bundleID};
+    return replace(request);
+}
+
+TextReplacer::ReplacementOutcome TextReplacer::replace(const Request& request) {
+    const std::shared_ptr<ReplacementCancellation>& token = request.token;
+    if (token && token->cancelled()) {
+        return outcome(Path::none, std::nullopt, !token->contextInvalidated());
+    }
+
+    const bool readElement = !(request.bundleID && request.bundleID->starts_with("com.jetbrains."));
+    std::optional<ReplacementFocus> focus = ReplacementFocus::capture(
+        workspace_, textAccess_, request.bundleID,
+        token ? token->expectedPID() : std::optional<int32_t>(), readElement);
+    if (!focus) {
+        // The trigger may still be delivered when the user is where the word was typed (a
+        // password field, an element that could not be read).
+        std::optional<RunningApplication> front = workspace_.frontmostApplication();
+        bool pending = front.has_value();
+        if (pending && request.bundleID) pending = front->bundleID == *request.bundleID;
+        if (pending && token) {
+            std::optional<int32_t> expected = token->expectedPID();
+            pending = (!expected || *expected == front->pid) && !token->contextInvalidated();
+        }
+        return outcome(Path::none, reason(kFocusUnavailable), pending);
+    }
+
+    Run run{request, std::move(*focus), isSlowApp(request.bundleID) ? kSlowDelays : kDefaultDelays,
+            std::nullopt, false};
+    dispatch_.clock().sleepFor(run.delays.settle);
+
+    if (!focusStillValid(run)) return outcome(Path::none, reason(kContextChanged), false);
+    if (token && token->cancelled()) return outcome(Path::none, std::nullopt, true);
+
+    if (std::optional<Outcome> finished = tryAccessibility(run)) return *finished;
+    return typeReplacement(run);
+}
+
+std::optional<TextReplacer::ReplacementOutcome> TextReplacer::tryAccessibility(Run& run) {
+    const Request& request = run.request;
+    std::optional<nlohmann::json> enabled = defaults_.objectForKey(kAXReplacementEnabled);
+    if (enabled && !defaults_.boolForKey(kAXReplacementEnabled)) {
+        run.fallback = reason(kAXDisabled);
+        return std::nullopt;
+    }
+
+    // The old text is what stands on screen; the new text what should stand there instead.
+    std::string oldText;
+    std::string newText;
+    const std::size_t count = request.segments.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const WordSegment& segment = request.segments[i];
+        const bool last = i + 1 == count;
+        // An empty source word would leave the mistyped word on screen and write the new one
+        // next to it: only keystrokes, which erase by key count, can handle it.
+        const bool usable = nonEmpty(segment.sourceWord) && nonEmpty(segment.targetWord) &&
+                            (last || segment.triggerSourceChar);
+        if (!usable) {
+            run.fallback = reason(kNoTargetWord);
+            return std::nullopt;
+        }
+        oldText += *segment.sourceWord;
+        newText += *segment.targetWord;
+        if (!last) {
+            oldText += *segment.triggerSourceChar;
+            newText += *segment.triggerSourceChar;
+        }
+    }
+    oldText += request.trailing;
+    newText += request.trailing;
+
+    Clock& clock = dispatch_.clock();
+    AXSupportMemo& memo = *options_.axMemo;
+    if (memo.shouldSkip(request.bundleID, clock.now())) {
+        run.fallback = reason(kUnsupportedCached);
+        return std::nullopt;
+    }
+
+    using Result = AXTextReplacer::Result;
+    Result result = Result::unsupported;
+    std::optional<AXTextReplacer::ElementAccess> access;
+    if (run.focus.element) {
+        access.emplace(run.focus.element);
+        const double started = clock.now();
+        result = AXTextReplacer::replace(
+            oldText, newText, *access, clock, [&] { return focusStillValid(run); },
+            [&] { return passMutationGate(run); });
+        const double milliseconds = (clock.now() - started) * 1000.0;
+        std::shared_ptr<Telemetry> telemetry =
+            options_.telemetry ? options_.telemetry : Telemetry::shared();
+        telemetry->accessibilityResult(std::string(AXTextReplacer::label(result)), request.bundleID,
+                                       milliseconds);
+    }
+    memo.record(result, request.bundleID, clock.now());
+
+    switch (result) {
+        case Result::replaced:
+        case Result::unverified:
+            return finishAccessibility(run, result == Result::replaced);
+        case Result::unsupported:
+            run.fallback = reason(kUnsupported);
+            return std::nullopt;
+        case Result::staleContext:
+            run.fallback = reason(kStaleContext);
+            return std::nullopt;
+        case Result::contextChanged:
+            return outcome(Path::none, reason(kContextChanged), false);
+        case Result::cancelled:
+            return outcome(Path::none, std::nullopt, focusStillValid(run));
+        case Result::failed:
+            break;
+    }
+
+    switch (AXTextReplacer::inspectAfterFailure(oldText, newText, &*access)) {
+        case AXTextReplacer::Inspection::oldTextInPlace:
+            run.fallback = reason(kFailedUnapplied);
+            return std::nullopt;
+        case AXTextReplacer::Inspection::newTextInPlace:
+            return finishAccessibility(run, true);
+        case AXTextReplacer::Inspection::oldTextSelected:
+        case AXTextReplacer::Inspection::undetermined:
+            break;
+    }
+    if (!focusStillValid(run)) return outcome(Path::ax, std::nullopt, false);
+    switchLayout(request.targetLayoutID);
+    // Typing over a selection that may still cover the old word would destroy it.
+    std::optional<TextRange> selection = access->selectedRange();
+    if (focusStillValid(run) && selection && selection->length == 0) {
+        deliverTrigger(run, request.segments.back());
+        return outcome(Path::ax, reason(kFailedUnknown), false);
+    }
+    return outcome(Path::ax, reason(kFailedSelectionLingering), false);
+}
+
+TextReplacer::ReplacementOutcome TextReplacer::finishAccessibility(Run& run, bool verified) {
+    if (!focusStillValid(run)) return outcome(Path::ax, std::nullopt, false);
+    switchLayout(run.request.targetLayoutID);
+    if (!focusStillValid(run)) return outcome(Path::ax, std::nullopt, false);
+    deliverTrigger(run, run.request.segments.back());
+    return Outcome{true, verified, Path::ax, std::nullopt, false};
+}
+
+TextReplacer::ReplacementOutcome TextReplacer::typeReplacement(Run& run) {
+    const Request& request = run.request;
+    if (!focusStillValid(run)) return outcome(Path::none, run.fallback, false);
+    if (!run.gatePassed && !passMutationGate(run)) {
+        return outcome(Path::none, run.fallback, focusStillValid(run));
+    }
+    // From here on text changes; a failed check stops at once and nothing is undone.
+    const Outcome stopped = outcome(Path::keystroke, run.fallback, false);
+
+    for (int i = 0, count = backspaceCount(request); i < count; ++i) {
+        if (!appStillValid(run)) return stopped;
+        postKey(kBackspaceKey, true, 0);
+        postKey(kBackspaceKey, false, 0);
+        dispatch_.clock().sleepFor(run.delays.backspace);
+    }
+    if (!focusStillValid(run)) return stopped;
+    switchLayout(request.targetLayoutID);
+    if (!focusStillValid(run)) return stopped;
+
+    auto stillValid = [this, &run] { return appStillValid(run); };
+    const double pause = run.delays.typing;
+    const std::size_t count = request.segments.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const WordSegment& segment = request.segments[i];
+        const bool last = i + 1 == count;
+        const std::string trailing = last ? request.trailing : std::string();
+        const bool typed =
+            nonEmpty(segment.targetWord)
+                ? typeText(*segment.targetWord + trailing, pause, stillValid)
+                : replayEntries(run, segment.entries) && typeText(trailing, pause, stillValid);
+        if (!typed) return stopped;
+        // One word ends with its trigger only while the field is still the same one; several
+        // words type each separator as part of the text.
+        if (!(request.multiWord ? appStillValid(run) : focusStillValid(run))) return stopped;
+        deliverTrigger(run, segment);
+    }
+    return Outcome{true, false, Path::keystroke, run.fallback, false};
+}
+
+int TextReplacer::backspaceCount(const Request& request) {
+    bool allSourceWords = true;
+    for (const WordSegment& segment : request.segments) {
+        allSourceWords = allSourceWords && nonEmpty(segment.sourceWord);
+    }
+    std::size_t count = 0;
+    for (const WordSegment& segment : request.segments) {
+        count += allSourceWords ? graphemeCount(*segment.sourceWord) : segment.entries.size();
+    }
+    // The separators that stand between two words.
+    count += request.segments.size() - 1;
+    // A negative count from the caller cannot un-erase anything.
+    return static_cast<int>(count) + std::max(0, request.extraBackspaces);
+}
+
+bool TextReplacer::replayEntries(Run& run, const std::vector<KeyEntry>& entries) {
+    for (const KeyEntry& entry : entries) {
+        if (!appStillValid(run)) return false;
+        postKey(entry.keyCode, true, entry.flags);
+        postKey(entry.keyCode, false, entry.flags);
+        dispatch_.clock().sleepFor(run.delays.typing);
+    }
+    return true;
+}
+
+void TextReplacer::deliverTrigger(Run& run, const WordSegment& segment) {
+    if (segment.triggerChar) {
+        postUnicodeKeyPress(utf8ToUtf16(*segment.triggerChar));
+    } else {
+        postKeyPress(segment.triggerKeyCode, segment.triggerFlags);
+    }
+    dispatch_.clock().sleepFor(run.delays.typing);
+}
+
+bool TextReplacer::passMutationGate(Run& run) {
+    if (run.request.token && !run.request.token->passMutationGate()) return false;
+    run.gatePassed = true;
+    return true;
+}
+
+bool TextReplacer::appStillValid(const Run& run) {
+    if (run.request.token && run.request.token->contextInvalidated()) return false;
+    if (secureInputActive()) return false;
+    std::optional<RunningApplication> front = workspace_.frontmostApplication();
+    return !front || front->pid == run.focus.pid;
+}
+
+bool TextReplacer::focusStillValid(const Run& run) {
+    return appStillValid(run) &&
+           ReplacementFocus::check(workspace_, textAccess_, run.focus.pid, run.focus.element);
+}
+
+bool TextReplacer::secureInputActive() {
+    if (options_.isSecureInputActive) return options_.isSecureInputActive();
+    return secureProbe_ && secureProbe_->isSecureEventInputEnabled();
+}
+
+bool TextReplacer::isSlowApp(const std::optional<std::string>& bundleID) {
+    if (bundleID) return options_.slowApps.contains(*bundleID);
+    std::optional<RunningApplication> front = workspace_.frontmostApplication();
+    return front && options_.slowApps.contains(front->bundleID);
+}
+
+void TextReplacer::switchLayout(const std::string& layoutID) {
+    if (!layouts_) return;
+    if (dispatch_.isMainThread()) {
+        layouts_->select(layoutID);
+        return;
+    }
+    std::shared_ptr<Semaphore> done = dispatch_.makeSemaphore(0);
+    std::weak_ptr<int> alive = lifetime_;
+    std::weak_ptr<KeyboardLayoutManager> layouts = layouts_;
+    dispatch_.mainQueue().async([alive, layouts, layoutID, done] {
+        if (!alive.expired()) {
+            if (std::shared_ptr<KeyboardLayoutManager> manager = layouts.lock()) {
+                manager->select(layoutID);
+            }
+        }
+        done->signal();
+    });
+    Clock& clock = dispatch_.clock();
+    const double started = clock.now();
+    if (done->wait(kLayoutSwitchWait)) return;
+    const long waited = std::lround((clock.now() - started) * 1000.0);
+    log::error(LogCategory::replace,
+               "layout switch still queued on main after {} ms — continuing without it", waited);
+    std::shared_ptr<IncidentLog> incidents =
+        options_.incidents ? options_.incidents : IncidentLog::shared();
+    incidents->record(IncidentLog::Kind::mainStall,
+                      {{"where", "layout_switch"}, {"waited_ms", waited}});
+}
+
+void TextReplacer::postKey(uint16_t keyCode, bool down, uint64_t flags) {
+    if (!eventSource_) return;
+    eventSink_(eventSource_->makeKeyEvent(keyCode, down, flags));
+}
+
+void TextReplacer::postKeyPress(uint16_t keyCode, uint64_t flags) {
+    postKey(keyCode, true, flags);
+    postKey(keyCode, false, flags);
+}
+
+void TextReplacer::postUnicodeKeyPress(const std::u16string& units) {
+    if (units.empty() || !eventSource_) return;
+    eventSink_(eventSource_->makeUnicodeEvent(units, true));
+    eventSink_(eventSource_->makeKeyEvent(0, false, 0));
+}
+
+std::vector<std::u16string> TextReplacer::chunkText(std::string_view text) {
+    std::vector<std::u16string> chunks;
+    std::u16string chunk;
+    for (const std::string& cluster : graphemeClusters(text)) {
+        std::u16string units = utf8ToUtf16(cluster);
+        if (!chunk.empty() && chunk.size() + units.size() > kMaxChunkUnits) {
+            chunks.push_back(std::move(chunk));
+            chunk.clear();
+        }
+        chunk += units;
+    }
+    if (!chunk.empty()) chunks.push_back(std::move(chunk));
+    return chunks;
+}
+
+bool TextReplacer::typeText(std::string_view text, double pause,
+                            const std::function<bool()>& shouldContinue) {
+    for (const std::u16string& chunk : chunkText(text)) {
+        if (shouldContinue && !shouldContinue()) return false;
+        postUnicodeKeyPress(chunk);
+        dispatch_.clock().sleepFor(pause);
+    }
+    return true;
+}
+
+}  // namespace tavix

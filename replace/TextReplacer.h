@@ -1,0 +1,208 @@
+// The visible correction: removes a word typed in the wrong layout from the focused application,
+// puts the converted text in its place, selects the target layout and delivers the trigger key
+// the tap swallowed while the word was judged.
+//
+// The accessibility route (AXTextReplacer) is tried first; when it is off, not applicable or
+// fails in a recoverable way the replacer falls back to synthetic key events: Backspaces, then
+// the new text. Before every key it checks that the user is still in the same application and
+// field and that secure input has not started, and it honours the cancellation token: until the
+// mutation gate a replacement may be abandoned freely, after it only a lost context stops it.
+//
+// A call blocks its (background) thread for the whole replacement: it sleeps between events
+// through the dispatch clock, and its layout switch hops to the main queue and waits at most
+// 0.3 s for it. Never call it on the event-tap thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pipeline/KeyEntry.h"
+#include "platform/Events.h"
+#include "platform/Platform.h"
+#include "replace/AXSupportMemo.h"
+#include "replace/ReplacementCancellation.h"
+#include "replace/ReplacementFocus.h"
+
+namespace tavix {
+
+class Dispatch;
+class IncidentLog;
+class KeyboardLayoutManager;
+class SettingsStore;
+class Telemetry;
+
+class TextReplacer {
+public:
+    // One word of a multi-word replacement. Characters are UTF-8 text of one grapheme cluster.
+    struct WordSegment {
+        std::vector<KeyEntry> entries;  // the keys of the word as typed
+        uint16_t triggerKeyCode = 0;    // the key that ended this word
+        uint64_t triggerFlags = 0;      // its modifier flags
+        // What the trigger key types in the target layout; typed in its place when present.
+        std::optional<std::string> triggerChar;
+        std::optional<std::string> targetWord;  // the word converted to the target layout
+        std::optional<std::string> sourceWord;  // the word as typed and shown on screen
+        // What the trigger key produced on screen (source layout).
+        std::optional<std::string> triggerSourceChar;
+    };
+
+    struct ReplacementOutcome {
+        enum class Path { ax, keystroke, none };
+
+        // The new text is in place and the replacer delivered the trigger key.
+        bool completed = false;
+        // The accessibility route read the new text back and found it equal.
+        bool verified = false;
+        // Which route changed (or tried to change) the text; none: nothing was changed.
+        Path path = Path::none;
+        // Why the accessibility route was not used or what went wrong with it.
+        std::optional<std::string> axFallback;
+        // The trigger key was not delivered and the caller should deliver it (through the
+        // token's once-only claim).
+        bool triggerPending = false;
+
+        // "ax", "keystroke", "none": what the statistics record stores.
+        static std::string_view rawValue(Path path);
+        bool operator==(const ReplacementOutcome&) const = default;
+    };
+
+    using AXSupportMemo = tavix::AXSupportMemo;
+    using EventSink = std::function<void(const Event&)>;
+
+    // Fallback reasons (axFallback).
+    static constexpr std::string_view kFocusUnavailable = "focus_unavailable";
+    static constexpr std::string_view kContextChanged = "context_changed";
+    static constexpr std::string_view kAXDisabled = "ax_disabled";
+    static constexpr std::string_view kNoTargetWord = "no_target_word";
+    static constexpr std::string_view kUnsupportedCached = "unsupported_cached";
+    static constexpr std::string_view kUnsupported = "unsupported";
+    static constexpr std::string_view kStaleContext = "stale_context";
+    static constexpr std::string_view kFailedUnapplied = "failed_unapplied";
+    static constexpr std::string_view kFailedSelectionLingering = "failed_selection_lingering";
+    static constexpr std::string_view kFailedUnknown = "failed_unknown";
+
+    // Pauses in seconds, for slow applications and the others.
+    struct Delays {
+        double settle = 0;     // before anything is done
+        double backspace = 0;  // after each Backspace press
+        double typing = 0;     // after each typed key, text chunk or trigger
+    };
+    static constexpr Delays kSlowDelays{0.050, 0.008, 0.009};
+    static constexpr Delays kDefaultDelays{0.020, 0.005, 0.004};
+
+    // The most UTF-16 units one synthetic key press carries.
+    static constexpr std::size_t kMaxChunkUnits = 20;
+    // How long the layout switch may wait for the main thread.
+    static constexpr double kLayoutSwitchWait = 0.3;
+    // Messaging time-out of every accessibility call on the focus path.
+    static constexpr double kMessagingTimeout = 0.1;
+
+    struct Options {
+        // Where every synthetic event goes. Empty: posted into the session stream at its head
+        // (TapLocation::session), so our own tap sees it and lets it pass by its source.
+        EventSink eventSink;
+        // Is secure input on? Empty: the platform's SecureInputProbe is asked.
+        std::function<bool()> isSecureInputActive;
+        std::set<std::string> slowApps = defaultSlowApps();
+        // Empty: AXSupportMemo::shared().
+        std::shared_ptr<AXSupportMemo> axMemo;
+        // Empty: IncidentLog::shared() at the time of the incident.
+        std::shared_ptr<IncidentLog> incidents;
+        // Empty: Telemetry::shared() at the time of the report.
+        std::shared_ptr<Telemetry> telemetry;
+    };
+
+    // `platform` must provide dispatch and workspace (and events unless Options::eventSink is
+    // set); textAccess and secureInput may be missing (no accessibility route, never secure).
+    // Every pointer, `defaults` and the layout manager must outlive the replacer. `eventSource`
+    // is the process-wide private synthetic source every event is made from.
+    TextReplacer(const Platform& platform, SettingsStore& defaults,
+                 std::shared_ptr<KeyboardLayoutManager> layouts,
+                 std::shared_ptr<EventSource> eventSource, Options options);
+    TextReplacer(const Platform& platform, SettingsStore& defaults,
+                 std::shared_ptr<KeyboardLayoutManager> layouts,
+                 std::shared_ptr<EventSource> eventSource);
+    ~TextReplacer();
+    TextReplacer(const TextReplacer&) = delete;
+    TextReplacer& operator=(const TextReplacer&) = delete;
+
+    // One word. `extraBackspaces`: characters beyond the word to erase (the trailing ones).
+    // `trailingChars` stand between the word and the trigger; they are erased with the word and
+    // typed again unchanged. `bundleID`: the application the word was typed in.
+    ReplacementOutcome replaceWord(const std::vector<KeyEntry>& entries,
+                                   const std::string& targetLayoutID, uint16_t triggerKeyCode,
+                                   uint64_t triggerFlags, int extraBackspaces,
+                                   const std::vector<std::string>& trailingChars,
+                                   const std::optional<std::string>& targetWord,
+                                   const std::optional<std::string>& sourceWord,
+                                   const std::shared_ptr<ReplacementCancellation>& token,
+                                   const std::optional<std::string>& bundleID);
+
+    // Several words, in typing order; every segment's trigger is typed, the last one included.
+    ReplacementOutcome replaceSegments(const std::vector<WordSegment>& segments,
+                                       const std::string& targetLayoutID, int extraBackspaces,
+                                       const std::vector<std::string>& trailingChars,
+                                       const std::shared_ptr<ReplacementCancellation>& token,
+                                       const std::optional<std::string>& bundleID);
+
+    // Key-down of key 0 carrying the units, then a bare key-up; nothing for empty units.
+    void postUnicodeKeyPress(const std::u16string& units);
+    // Key-down and key-up of the key, each with exactly these flags (trigger delivery).
+    void postKeyPress(uint16_t keyCode, uint64_t flags);
+    const EventSink& eventSink() const { return eventSink_; }
+
+    // Types the text in presses of at most kMaxChunkUnits units, asking shouldContinue before
+    // each and sleeping `pause` after each. False when shouldContinue stopped it.
+    bool typeText(std::string_view text, double pause, const std::function<bool()>& shouldContinue);
+    // The presses typeText makes: grapheme clusters are never split; one longer than the limit
+    // is a chunk of its own.
+    static std::vector<std::u16string> chunkText(std::string_view text);
+
+    // The eight applications that need longer pauses.
+    static const std::set<std::string>& defaultSlowApps();
+    const std::set<std::string>& slowApps() const { return options_.slowApps; }
+    // Slow when `bundleID`, or without one the frontmost application's, is in slowApps.
+    bool isSlowApp(const std::optional<std::string>& bundleID);
+
+private:
+    struct Request;
+    struct Run;
+
+    ReplacementOutcome replace(const Request& request);
+    std::optional<ReplacementOutcome> tryAccessibility(Run& run);
+    ReplacementOutcome finishAccessibility(Run& run, bool verified);
+    ReplacementOutcome typeReplacement(Run& run);
+    static int backspaceCount(const Request& request);
+    bool replayEntries(Run& run, const std::vector<KeyEntry>& entries);
+    void deliverTrigger(Run& run, const WordSegment& segment);
+    bool passMutationGate(Run& run);
+
+    // The user is still in the application the word was typed in, the context was not
+    // invalidated and secure input is off.
+    bool appStillValid(const Run& run);
+    // And the application still focuses the same element.
+    bool focusStillValid(const Run& run);
+    bool secureInputActive();
+    void switchLayout(const std::string& layoutID);
+    void postKey(uint16_t keyCode, bool down, uint64_t flags);
+
+    Dispatch& dispatch_;
+    Workspace& workspace_;
+    TextAccessService* textAccess_;
+    SecureInputProbe* secureProbe_;
+    SettingsStore& defaults_;
+    std::shared_ptr<KeyboardLayoutManager> layouts_;
+    std::shared_ptr<EventSource> eventSource_;
+    Options options_;
+    EventSink eventSink_;
+    // Blocks queued on the main thread hold it weakly and do nothing once the replacer is gone.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};
+
+}  // namespace tavix
