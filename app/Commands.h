@@ -10,6 +10,8 @@ using Args = std::vector<std::string>;
 
 int runDefaultsCommand(const Args& args);  // tavix defaults read|write|delete …
 int runDemoCommand(const Args& args);      // tavix demo
+int runSimulateCommand(const Args& args);  // tavix simulate --layouts us,ru … < lines
+int runAnalyzeCommand(const Args& args);   // tavix analyze --layouts us,ru WORD…
 int runDesktop(const Args& args);          // tavix (no verb): the application on this desktop
 
 }  // namespace tavix

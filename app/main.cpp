@@ -16,6 +16,12 @@ const char* kUsage =
     "Commands:\n"
     "  (none)            run Tavix on this desktop (the demo when there is no X11 display)\n"
     "  demo              show the simulated desktop correcting a few sentences\n"
+    "  simulate --layouts us,ru [--start LAYOUT] [--type-as auto|LAYOUT]\n"
+    "           [--sensitivity MODE] [--set KEY=VALUE]… [--key-interval-ms N] [--json]\n"
+    "                    type each line of standard input on a fresh simulated desktop\n"
+    "                    and print what the text field holds afterwards\n"
+    "  analyze --layouts us,ru [--current ID] [--sensitivity MODE] [--json] WORD…\n"
+    "                    show how each word is scored and whether it would be switched\n"
     "  defaults read [KEY]\n"
     "  defaults write KEY -bool|-int|-float|-string|-array VALUE…\n"
     "  defaults delete KEY\n"
@@ -41,6 +47,8 @@ int main(int argc, char** argv) {
     }
     if (verb == "defaults") return tavix::runDefaultsCommand(rest);
     if (verb == "demo") return tavix::runDemoCommand(rest);
+    if (verb == "simulate") return tavix::runSimulateCommand(rest);
+    if (verb == "analyze") return tavix::runAnalyzeCommand(rest);
     std::fprintf(stderr, "tavix: unknown command '%s'\n\n%s", verb.c_str(), kUsage);
     return 2;
 }

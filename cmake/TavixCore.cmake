@@ -10,5 +10,5 @@ if(TAVIX_CORE_SOURCES)
   find_package(simdjson REQUIRED)
   add_library(tavix_core STATIC ${TAVIX_CORE_SOURCES})
   target_link_libraries(tavix_core PUBLIC tavix_support tavix_dispatch tavix_platform
-    simdjson::simdjson nlohmann_json::nlohmann_json Threads::Threads)
+    simdjson::simdjson nlohmann_json::nlohmann_json PkgConfig::UTF8PROC Threads::Threads)
 endif()

@@ -1,0 +1,253 @@
+#include "app/PipelineHost.h"
+
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "input/TapHost.h"
+#include "language/KeyboardLayoutManager.h"
+#include "language/KeycodeTranslator.h"
+#include "records/IncidentLog.h"
+#include "records/SwitchStatistics.h"
+#include "records/Telemetry.h"
+#include "replace/TextReplacer.h"
+#include "support/SettingsStore.h"
+
+namespace tavix {
+namespace {
+
+constexpr double kSettingsDebounce = 0.1;
+
+}  // namespace
+
+PipelineHost::PipelineHost(const Platform& platform, Options options)
+    : platform_(platform),
+      options_(std::move(options)),
+      lifetime_(std::make_shared<PipelineHost*>(this)) {
+    if (!platform_.dispatch || !platform_.events || !platform_.inputSources ||
+        !platform_.workspace || !options_.settings) {
+        throw std::invalid_argument(
+            "PipelineHost needs dispatch, events, input sources, workspace and settings");
+    }
+    Dispatch& dispatch = *platform_.dispatch;
+    if (!options_.statistics) options_.statistics = SwitchStatistics::shared();
+    if (options_.incidents) {
+        telemetry_ = std::make_shared<Telemetry>(dispatch.clock(), options_.incidents);
+    }
+
+    layouts_ = KeyboardLayoutManager::create(dispatch, *platform_.inputSources);
+    translator_ = std::make_shared<KeycodeTranslator>(layouts_);
+    syntheticSource_ = platform_.events->createPrivateEventSource();
+
+    TextReplacer::Options replacerOptions;
+    replacerOptions.axMemo = options_.axMemo;
+    replacerOptions.incidents = options_.incidents;
+    replacerOptions.telemetry = telemetry_;
+    replacer_ = std::make_shared<TextReplacer>(platform_, *options_.settings, layouts_,
+                                               syntheticSource_, std::move(replacerOptions));
+
+    AutoSwitcher::Dependencies dependencies;
+    dependencies.platform = platform_;
+    dependencies.settings = options_.settings;
+    dependencies.layouts = layouts_;
+    dependencies.translator = translator_;
+    dependencies.replacer = replacer_;
+    dependencies.incidents = options_.incidents;
+    dependencies.statistics = options_.statistics;
+    dependencies.profileLoader = options_.profileLoader;
+    autoSwitcher_ = AutoSwitcher::create(std::move(dependencies));
+
+    tap_ = TapHost::create(platform_, syntheticSource_, options_.incidents);
+    autoSwitcher_->setEventTapManager(tap_);
+}
+
+PipelineHost::~PipelineHost() {
+    stop();
+}
+
+bool PipelineHost::start() {
+    std::weak_ptr<AutoSwitcher> weakSwitcher = autoSwitcher_;
+    std::weak_ptr<KeycodeTranslator> weakTranslator = translator_;
+
+    // Layouts: the translator's cache and the profiles follow the enabled layouts.
+    layouts_->setLayoutsChangedHook(
+        [weakSwitcher, weakTranslator](const std::vector<InputSourceRef>& sources) {
+            if (auto translator = weakTranslator.lock()) translator->rebuildCache(sources);
+            if (auto switcher = weakSwitcher.lock()) switcher->requestProfileReload();
+        });
+    if (platform_.secureInput) {
+        SecureInputProbe* probe = platform_.secureInput;
+        layouts_->setSecureInputCheck([probe] { return probe->isSecureEventInputEnabled(); });
+    }
+    std::shared_ptr<IncidentLog> incidents = options_.incidents;
+    layouts_->setIncidentRecorder(
+        [incidents](const std::string& kind, std::map<std::string, std::string> details) {
+            std::optional<IncidentLog::Kind> parsed = IncidentLog::kindFromRawValue(kind);
+            if (!parsed) return;
+            IncidentLog::Details converted(details.begin(), details.end());
+            (incidents ? incidents : IncidentLog::shared())->record(*parsed, converted);
+        });
+    std::shared_ptr<Telemetry> telemetry = telemetry_;
+    layouts_->setSlowCallReporter([telemetry](const std::string& name, double milliseconds) {
+        (telemetry ? telemetry : Telemetry::shared())->slowCall(name, milliseconds);
+    });
+
+    applySettings();
+    layouts_->refresh();
+    autoSwitcher_->requestProfileReload();
+
+    // The tap's callbacks.
+    tap_->onKeyEvent = [weakSwitcher](const Event& event, EventType type) -> std::optional<Event> {
+        auto switcher = weakSwitcher.lock();
+        return switcher ? switcher->handleKeyEvent(event, type) : std::optional<Event>(event);
+    };
+    tap_->onForceReset = [weakSwitcher] {
+        auto switcher = weakSwitcher.lock();
+        return switcher ? switcher->forceResetReplacementLock() : true;
+    };
+    tap_->onPendingEventsOverflow = [weakSwitcher] {
+        if (auto switcher = weakSwitcher.lock()) {
+            switcher->performOnTapThread([weakSwitcher] {
+                if (auto s = weakSwitcher.lock()) s->cancelActiveReplacement();
+            });
+        }
+    };
+    tap_->onContextChanged = [weakSwitcher] {
+        if (auto switcher = weakSwitcher.lock()) {
+            switcher->performOnTapThread([weakSwitcher] {
+                if (auto s = weakSwitcher.lock()) s->resetBuffer();
+            });
+        }
+    };
+    tap_->onUnguardedClickDuringBlock = [weakSwitcher] {
+        if (auto switcher = weakSwitcher.lock()) switcher->cancelOnUnguardedClick();
+    };
+    Workspace* workspace = platform_.workspace;
+    std::weak_ptr<TextReplacer> weakReplacer = replacer_;
+    tap_->replayPacingProvider = [workspace, weakReplacer] {
+        auto replacer = weakReplacer.lock();
+        std::optional<RunningApplication> front = workspace->frontmostApplication();
+        return !replacer || !front || replacer->slowApps().contains(front->bundleID);
+    };
+    if (platform_.secureInput) {
+        SecureInputProbe* probe = platform_.secureInput;
+        tap_->isSecureInputActive = [probe] { return probe->isSecureEventInputEnabled(); };
+    }
+    if (!tap_->start()) return false;
+
+    // The frontmost application, now and whenever another one becomes active.
+    auto tellFrontmost = [weakSwitcher](std::optional<RunningApplication> app, bool reset) {
+        auto switcher = weakSwitcher.lock();
+        if (!switcher) return;
+        switcher->performOnTapThread([weakSwitcher, app = std::move(app), reset] {
+            auto s = weakSwitcher.lock();
+            if (!s) return;
+            if (app) {
+                s->updateFrontmostApp(app->bundleID, app->pid);
+            } else {
+                s->updateFrontmostApp(std::nullopt, std::nullopt);
+            }
+            if (reset) s->resetBuffer();
+        });
+    };
+    tellFrontmost(workspace->frontmostApplication(), false);
+    subscriptions_.push_back(workspace->onDidActivateApplication(
+        [tellFrontmost](const RunningApplication& app) { tellFrontmost(app, true); }));
+
+    if (platform_.screenLock) {
+        subscriptions_.push_back(platform_.screenLock->onScreenLockChanged([weakSwitcher](bool) {
+            if (auto switcher = weakSwitcher.lock()) {
+                switcher->performOnTapThread([weakSwitcher] {
+                    if (auto s = weakSwitcher.lock()) s->resetBuffer();
+                });
+            }
+        }));
+    }
+
+    std::weak_ptr<KeyboardLayoutManager> weakLayouts = layouts_;
+    subscriptions_.push_back(platform_.inputSources->onEnabledSourcesChanged([weakLayouts] {
+        if (auto layouts = weakLayouts.lock()) {
+            layouts->invalidate();
+            layouts->refresh();
+        }
+    }));
+    subscriptions_.push_back(
+        platform_.inputSources->onSelectedSourceChanged([weakLayouts, weakSwitcher] {
+            if (auto layouts = weakLayouts.lock()) layouts->refresh();
+            if (auto switcher = weakSwitcher.lock()) {
+                switcher->performOnTapThread([weakSwitcher] {
+                    if (auto s = weakSwitcher.lock()) s->clearDualRoleCache();
+                });
+            }
+        }));
+
+    std::weak_ptr<PipelineHost*> alive = lifetime_;
+    Dispatch* dispatch = platform_.dispatch;
+    subscriptions_.push_back(options_.settings->observeChanges([alive, dispatch](const std::string&) {
+        // Observers run on the writing thread; the settings are applied on the main thread.
+        dispatch->mainQueue().async([alive] {
+            if (auto host = alive.lock()) (*host)->scheduleSettingsApplication();
+        });
+    }));
+    return true;
+}
+
+void PipelineHost::stop() {
+    subscriptions_.clear();
+    settingsTimer_.reset();
+    if (tap_) tap_->stop();
+}
+
+void PipelineHost::scheduleSettingsApplication() {
+    std::weak_ptr<PipelineHost*> alive = lifetime_;
+    settingsTimer_ = platform_.dispatch->mainQueue().asyncAfter(kSettingsDebounce, [alive] {
+        if (auto host = alive.lock()) (*host)->applySettings();
+    });
+}
+
+void PipelineHost::applySettings() {
+    SettingsStore& settings = *options_.settings;
+    autoSwitcher_->reloadSettings();
+    autoSwitcher_->setEnabled(settings.boolForKey("autoSwitchEnabled"));
+    const SensitivityMode mode =
+        parseSensitivityMode(settings.stringForKey("sensitivityMode").value_or("balanced"));
+    std::weak_ptr<AutoSwitcher> weak = autoSwitcher_;
+    autoSwitcher_->performOnTapThread([weak, mode] {
+        auto switcher = weak.lock();
+        if (!switcher) return;
+        switcher->setSensitivity(mode);
+        if (LanguageScorer* scorer = switcher->scorer()) {
+            scorer->reloadWordCaches();
+            scorer->reloadTriggerSettings();
+        }
+    });
+    const bool recordStatistics =
+        options_.statisticsFollowSettings && settings.boolForKey("statisticsEnabled");
+    if (recordStatistics && !options_.statistics->statisticsEnabled() &&
+        options_.statistics->recordingPossible()) {
+        options_.statistics->fileLogger().prepareDirectory();
+    }
+    options_.statistics->setStatisticsEnabled(recordStatistics);
+}
+
+AutoSwitcher::ProfileLoader sharedProfileLoader(std::string directory) {
+    struct Cache {
+        std::mutex mutex;
+        std::map<std::set<std::string>, std::shared_ptr<const LanguageProfileManager>> managers;
+    };
+    auto cache = std::make_shared<Cache>();
+    return [cache, directory](const std::set<std::string>& layoutIDs,
+                   const std::vector<LayoutSnapshot>& snapshots) {
+        std::lock_guard lock(cache->mutex);
+        auto& manager = cache->managers[layoutIDs];
+        if (!manager) {
+            auto loaded = std::make_shared<LanguageProfileManager>(directory);
+            loaded->loadProfiles(layoutIDs);
+            loaded->detectConflicts(snapshots);
+            manager = std::move(loaded);
+        }
+        return manager;
+    };
+}
+
+}  // namespace tavix

@@ -1,0 +1,90 @@
+// A running correction pipeline on a Platform: the layout manager and translator, the text
+// replacer, the AutoSwitcher and the event tap, wired the way the application wires them
+// (layout changes reload the profiles, application switches and screen locks end the word,
+// settings changes are applied 0.1 s after the last one of a burst).
+//
+// `tavix simulate` and `tavix demo` run it on the simulated desktop; the application shell
+// builds on it on the real desktop. All members are called on the main thread.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "pipeline/AutoSwitcher.h"
+#include "platform/Platform.h"
+#include "support/Subscription.h"
+#include "support/dispatch/Dispatch.h"
+
+namespace tavix {
+
+class AXSupportMemo;
+class IncidentLog;
+class KeyboardLayoutManager;
+class KeycodeTranslator;
+class SettingsStore;
+class SwitchStatistics;
+class TapHost;
+class Telemetry;
+class TextReplacer;
+
+class PipelineHost {
+public:
+    struct Options {
+        // Required; must outlive the host.
+        SettingsStore* settings = nullptr;
+        // Null: the process-wide records. A host given its own incident log also gives the
+        // replacer and the layout manager a telemetry bound to it, so nothing reaches the
+        // process-wide files.
+        std::shared_ptr<IncidentLog> incidents;
+        std::shared_ptr<SwitchStatistics> statistics;
+        // False: statistics stay off whatever the setting says.
+        bool statisticsFollowSettings = true;
+        // Null: the process-wide memo.
+        std::shared_ptr<AXSupportMemo> axMemo;
+        // Null: profiles are read from the profile directory at every load.
+        AutoSwitcher::ProfileLoader profileLoader;
+    };
+
+    // `platform` must outlive the host (the simulated desktop, or the real backend).
+    PipelineHost(const Platform& platform, Options options);
+    ~PipelineHost();
+    PipelineHost(const PipelineHost&) = delete;
+    PipelineHost& operator=(const PipelineHost&) = delete;
+
+    // Applies the settings, reads the layouts (which starts the first profile load), starts the
+    // tap and tells the pipeline the frontmost application. False when the tap cannot start.
+    bool start();
+    void stop();
+    // Re-reads every setting the pipeline depends on.
+    void applySettings();
+
+    AutoSwitcher& autoSwitcher() { return *autoSwitcher_; }
+    TapHost& tap() { return *tap_; }
+    KeyboardLayoutManager& layouts() { return *layouts_; }
+    TextReplacer& replacer() { return *replacer_; }
+
+private:
+    void scheduleSettingsApplication();
+
+    Platform platform_;
+    Options options_;
+    std::shared_ptr<Telemetry> telemetry_;
+    std::shared_ptr<KeyboardLayoutManager> layouts_;
+    std::shared_ptr<KeycodeTranslator> translator_;
+    std::shared_ptr<EventSource> syntheticSource_;
+    std::shared_ptr<TextReplacer> replacer_;
+    std::shared_ptr<AutoSwitcher> autoSwitcher_;
+    std::shared_ptr<TapHost> tap_;
+    std::vector<Subscription> subscriptions_;
+    SourceToken settingsTimer_;
+    // Blocks queued on the main thread hold it weakly and do nothing once the host is gone.
+    std::shared_ptr<PipelineHost*> lifetime_;
+};
+
+// A profile loader that builds the profiles of each set of layouts once and shares them with
+// every pipeline it serves afterwards (a built manager is only ever read). For runs that start
+// many pipelines. `directory` empty: the installed profiles.
+AutoSwitcher::ProfileLoader sharedProfileLoader(std::string directory = {});
+
+}  // namespace tavix

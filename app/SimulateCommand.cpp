@@ -1,0 +1,349 @@
+#include "app/SimulateCommand.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/SettingsKeys.h"
+#include "app/SimulatedSession.h"
+#include "language/SwitchDecision.h"
+#include "platform/Paths.h"
+#include "platform/xkb/XkbKeyLayout.h"
+#include "support/Log.h"
+
+namespace tavix {
+namespace {
+
+const char* kSimulateUsage =
+    "Usage: tavix simulate --layouts ID,ID[,…] [--start ID] [--type-as auto|ID]\n"
+    "                      [--sensitivity MODE] [--set KEY=VALUE]… [--key-interval-ms N]\n"
+    "                      [--profiles DIR] [--json] [--summary]\n"
+    "\n"
+    "Types every line of standard input into a fresh simulated desktop running Tavix and\n"
+    "prints what the text field holds afterwards. The typist presses, for each word, the keys\n"
+    "of the layout it means and never looks at the screen or switches layouts.\n"
+    "\n"
+    "  --layouts ID,…        the enabled layouts in order (xkb names: us, ru, ua …)\n"
+    "  --start ID            the layout selected when typing starts (default: the first)\n"
+    "  --type-as auto|ID     the layout the typist means: for each word the first layout that\n"
+    "                        types all its letters (auto, the default), or always this one\n"
+    "  --sensitivity MODE    cautious, balanced or aggressive\n"
+    "  --set KEY=VALUE       a setting for the run (see `tavix defaults read`)\n"
+    "  --key-interval-ms N   virtual time between two key presses (default 120)\n"
+    "  --profiles DIR        where the language profiles are (default: the installed ones)\n"
+    "  --json                one JSON object per line: input, output, layout, replacements,\n"
+    "                        words (each evaluated word with its decision and target)\n"
+    "  --summary             key presses per second and other totals on standard error\n";
+
+// What the typist does after the last key of a line, so every replacement can finish.
+constexpr double kSettleAfterLine = 3.0;
+
+struct Options {
+    std::vector<std::string> layouts;
+    std::optional<std::string> start;
+    std::optional<std::string> typeAs;
+    std::vector<std::pair<std::string, nlohmann::json>> settings;
+    double keyInterval = 0.12;
+    std::string profileDirectory;
+    bool json = false;
+    bool summary = false;
+};
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> items;
+    std::stringstream stream(text);
+    for (std::string item; std::getline(stream, item, ',');) {
+        if (!item.empty()) items.push_back(item);
+    }
+    return items;
+}
+
+std::optional<bool> parseBool(const std::string& text) {
+    if (text == "true" || text == "yes" || text == "1") return true;
+    if (text == "false" || text == "no" || text == "0") return false;
+    return std::nullopt;
+}
+
+// A --set value as the setting's type wants it; none when it does not read as that type.
+std::optional<nlohmann::json> settingValue(const SettingDescription& setting,
+                                           const std::string& text) {
+    try {
+        switch (setting.type) {
+            case SettingType::boolean:
+                if (auto value = parseBool(text)) return *value;
+                return std::nullopt;
+            case SettingType::integer: {
+                std::size_t used = 0;
+                const long long value = std::stoll(text, &used);
+                if (used != text.size()) return std::nullopt;
+                return value;
+            }
+            case SettingType::real: {
+                std::size_t used = 0;
+                const double value = std::stod(text, &used);
+                if (used != text.size()) return std::nullopt;
+                return value;
+            }
+            case SettingType::string:
+                return text;
+            case SettingType::stringArray: {
+                if (!text.empty() && text.front() == '[') {
+                    nlohmann::json value = nlohmann::json::parse(text);
+                    if (!value.is_array()) return std::nullopt;
+                    return value;
+                }
+                return splitList(text);
+            }
+            case SettingType::integerDictionary: {
+                nlohmann::json value = nlohmann::json::parse(text);
+                if (!value.is_object()) return std::nullopt;
+                return value;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::optional<Options> parseOptions(const Args& args, std::ostream& err) {
+    Options options;
+    auto fail = [&err](const std::string& message) -> std::optional<Options> {
+        err << "tavix simulate: " << message << "\n\n" << kSimulateUsage;
+        return std::nullopt;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--summary") {
+            options.summary = true;
+        } else if (arg == "--help" || arg == "-h") {
+            return fail("usage");
+        } else if (arg == "--layouts" && value(text)) {
+            options.layouts = splitList(text);
+        } else if (arg == "--start" && value(text)) {
+            options.start = text;
+        } else if (arg == "--type-as" && value(text)) {
+            if (text != "auto") options.typeAs = text;
+        } else if (arg == "--sensitivity" && value(text)) {
+            if (text != "cautious" && text != "balanced" && text != "aggressive") {
+                return fail("unknown sensitivity '" + text + "'");
+            }
+            options.settings.emplace_back(SettingsKeys::sensitivityMode, text);
+        } else if (arg == "--set" && value(text)) {
+            const std::size_t equals = text.find('=');
+            if (equals == std::string::npos) return fail("--set wants KEY=VALUE, not '" + text + "'");
+            const std::string key = text.substr(0, equals);
+            const SettingDescription* setting = findSetting(key);
+            if (!setting) return fail("unknown setting '" + key + "'");
+            std::optional<nlohmann::json> parsed = settingValue(*setting, text.substr(equals + 1));
+            if (!parsed) {
+                return fail("'" + text.substr(equals + 1) + "' is not a valid " +
+                            std::string(settingTypeName(setting->type)) + " for " + key);
+            }
+            options.settings.emplace_back(key, std::move(*parsed));
+        } else if (arg == "--key-interval-ms" && value(text)) {
+            char* end = nullptr;
+            const double ms = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(ms >= 0) || ms > 1e7) {
+                return fail("--key-interval-ms wants a number of milliseconds, not '" + text + "'");
+            }
+            options.keyInterval = ms / 1000.0;
+        } else if (arg == "--profiles" && value(text)) {
+            options.profileDirectory = text;
+        } else {
+            return fail("unexpected argument '" + arg + "'");
+        }
+    }
+    if (options.layouts.empty()) return fail("--layouts is required");
+    auto listed = [&options](const std::string& id) {
+        return std::find(options.layouts.begin(), options.layouts.end(), id) !=
+               options.layouts.end();
+    };
+    if (options.start && !listed(*options.start)) {
+        return fail("--start " + *options.start + " is not among the layouts");
+    }
+    if (options.typeAs && !listed(*options.typeAs)) {
+        return fail("--type-as " + *options.typeAs + " is not among the layouts");
+    }
+    return options;
+}
+
+// A private directory for the run's records, removed at the end; while it lives the XDG state
+// and config directories point into it, so nothing the run does can reach the user's files.
+class RunDirectory {
+public:
+    RunDirectory() {
+        std::string pattern = Paths::fromEnvironment().tempDir + "/tavix-simulate-XXXXXX";
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+        if (path_.empty()) return;
+        for (const char* name : {"XDG_STATE_HOME", "XDG_CONFIG_HOME"}) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            ::setenv(name, path_.c_str(), 1);
+        }
+    }
+    ~RunDirectory() {
+        for (const auto& [name, old] : saved_) {
+            if (old) {
+                ::setenv(name, old->c_str(), 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    RunDirectory(const RunDirectory&) = delete;
+    RunDirectory& operator=(const RunDirectory&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+nlohmann::ordered_json wordsJson(const std::vector<WordAnalysisEvent>& analyses) {
+    nlohmann::ordered_json words = nlohmann::ordered_json::array();
+    for (const WordAnalysisEvent& analysis : analyses) {
+        nlohmann::ordered_json word;
+        word["word"] = analysis.word;
+        word["decision"] = std::string(switchDecisionName(analysis.decision));
+        word["target"] = analysis.targetLayoutID ? nlohmann::ordered_json(*analysis.targetLayoutID)
+                                                 : nlohmann::ordered_json(nullptr);
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+std::string dump(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace
+
+int runSimulateCommand(const Args& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    std::optional<Options> options = parseOptions(args, err);
+    if (!options) return 2;
+
+    std::vector<std::pair<std::string, std::shared_ptr<const XkbKeyLayout>>> keyLayouts;
+    for (const std::string& id : options->layouts) {
+        std::shared_ptr<const XkbKeyLayout> layout = XkbKeyLayout::load(id);
+        if (!layout) {
+            err << "tavix simulate: unknown keyboard layout '" << id << "'\n";
+            return 2;
+        }
+        keyLayouts.emplace_back(id, std::move(layout));
+    }
+    SimulatedTypist typist(keyLayouts, options->typeAs);
+
+    RunDirectory directory;
+    if (directory.path().empty()) {
+        err << "tavix simulate: cannot create a temporary directory\n";
+        return 1;
+    }
+    // The pipeline's own messages would drown the output; errors still show.
+    const LogCategory categories[] = {LogCategory::tap, LogCategory::pipeline,
+                                      LogCategory::replace, LogCategory::app};
+    std::vector<LogLevel> previousLevels;
+    for (LogCategory category : categories) {
+        previousLevels.push_back(log::level(category));
+        log::setLevel(category, LogLevel::error);
+    }
+
+    SimulatedSession::Config config;
+    config.layouts = options->layouts;
+    config.start = options->start;
+    config.settings = options->settings;
+    config.keyInterval = options->keyInterval;
+    config.recordsDirectory = directory.path();
+    config.profileLoader = sharedProfileLoader(options->profileDirectory);
+
+    const auto started = std::chrono::steady_clock::now();
+    long lines = 0;
+    long skipped = 0;
+    long keyPresses = 0;
+    bool warnedNoProfiles = false;
+    int status = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lines;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        auto planned = typist.keyStrokes(line);
+        if (const auto* failure = std::get_if<SimulatedTypist::Failure>(&planned)) {
+            ++skipped;
+            err << "tavix simulate: line " << lines << " skipped: " << failure->message << "\n";
+            if (options->json) {
+                nlohmann::ordered_json object;
+                object["input"] = line;
+                object["error"] = failure->message;
+                out << dump(object) << "\n";
+            }
+            continue;
+        }
+        const auto& strokes = std::get<std::vector<SimKeyStroke>>(planned);
+
+        std::string error;
+        std::unique_ptr<SimulatedSession> session = SimulatedSession::create(config, error);
+        if (!session) {
+            err << "tavix simulate: " << error << "\n";
+            status = 1;
+            break;
+        }
+        if (!warnedNoProfiles && session->languageCodes().empty()) {
+            warnedNoProfiles = true;
+            err << "tavix simulate: no language profile serves these layouts; nothing will be "
+                   "corrected\n";
+        }
+        session->press(strokes);
+        session->wait(kSettleAfterLine);
+        keyPresses += static_cast<long>(strokes.size());
+
+        if (options->json) {
+            nlohmann::ordered_json object;
+            object["input"] = line;
+            object["output"] = session->field().text();
+            object["layout"] = session->currentLayout();
+            object["replacements"] = session->completedReplacements();
+            object["words"] = wordsJson(session->wordAnalyses());
+            out << dump(object) << "\n";
+        } else {
+            out << session->field().text() << "\n";
+        }
+    }
+    out.flush();
+    for (std::size_t i = 0; i < std::size(categories); ++i) {
+        log::setLevel(categories[i], previousLevels[i]);
+    }
+
+    if (options->summary) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        err << "tavix simulate: " << lines << " lines (" << skipped << " skipped), " << keyPresses
+            << " key presses in " << seconds << " s: "
+            << (seconds > 0 ? static_cast<long>(keyPresses / seconds) : 0)
+            << " key presses per second\n";
+    }
+    return status;
+}
+
+int runSimulateCommand(const Args& args) {
+    return runSimulateCommand(args, std::cin, std::cout, std::cerr);
+}
+
+}  // namespace tavix

@@ -1,0 +1,209 @@
+#include "app/SimulatedSession.h"
+
+#include <cstdio>
+
+#include "app/SettingsKeys.h"
+#include "input/TapHost.h"
+#include "records/IncidentLog.h"
+#include "records/SwitchStatistics.h"
+#include "replace/AXSupportMemo.h"
+#include "support/ReleaseChannel.h"
+#include "support/SettingsStore.h"
+#include "support/Unicode.h"
+
+namespace tavix {
+
+// --- Typist --------------------------------------------------------------------------------
+
+SimulatedTypist::SimulatedTypist(
+    std::vector<std::pair<std::string, std::shared_ptr<const XkbKeyLayout>>> layouts,
+    std::optional<std::string> typeAs)
+    : layouts_(std::move(layouts)) {
+    if (!typeAs) return;
+    for (std::size_t i = 0; i < layouts_.size(); ++i) {
+        if (layouts_[i].first == *typeAs) typeAs_ = i;
+    }
+}
+
+std::optional<SimKeyStroke> SimulatedTypist::strokeFor(std::size_t layout, char32_t character) {
+    const uint64_t key = (uint64_t{layout} << 32) | character;
+    if (auto found = strokes_.find(key); found != strokes_.end()) return found->second;
+    std::optional<SimKeyStroke> stroke;
+    if (character == U' ') {
+        stroke = SimKeyStroke{KeyCode::space, 0};
+    } else if (character == U'\t') {
+        stroke = SimKeyStroke{KeyCode::tab, 0};
+    } else if (auto found = layouts_[layout].second->keyStrokeFor(character)) {
+        uint64_t modifiers = 0;
+        if (found->modifierState & KeyLayout::kShiftState) modifiers |= EventFlags::shift;
+        if (found->modifierState & KeyLayout::kOptionState) modifiers |= EventFlags::alternate;
+        stroke = SimKeyStroke{found->keyCode, modifiers};
+    }
+    strokes_.emplace(key, stroke);
+    return stroke;
+}
+
+std::optional<std::size_t> SimulatedTypist::firstLayoutTyping(char32_t character) {
+    for (std::size_t i = 0; i < layouts_.size(); ++i) {
+        if (strokeFor(i, character)) return i;
+    }
+    return std::nullopt;
+}
+
+std::variant<std::vector<SimKeyStroke>, SimulatedTypist::Failure> SimulatedTypist::keyStrokes(
+    std::string_view text) {
+    const std::u32string characters = decodeUtf8(text);
+    std::vector<SimKeyStroke> strokes;
+    strokes.reserve(characters.size());
+    std::size_t previousWordLayout = 0;
+    std::size_t i = 0;
+    while (i < characters.size()) {
+        // A word is a run of characters up to the next whitespace; the characters between words
+        // are typed on the layout of the word before.
+        std::size_t end = i;
+        while (end < characters.size() && !isWhitespace(characters[end])) ++end;
+        const bool isWord = end > i;
+        if (!isWord) end = i + 1;
+
+        std::size_t meant = previousWordLayout;
+        if (typeAs_) {
+            meant = *typeAs_;
+        } else if (isWord) {
+            bool hasLetters = false;
+            std::optional<std::size_t> typingAllLetters;
+            for (std::size_t layout = 0; layout < layouts_.size() && !typingAllLetters; ++layout) {
+                bool all = true;
+                for (std::size_t c = i; c < end && all; ++c) {
+                    if (!isLetter(characters[c])) continue;
+                    hasLetters = true;
+                    all = strokeFor(layout, characters[c]).has_value();
+                }
+                if (all) typingAllLetters = layout;
+            }
+            if (hasLetters && typingAllLetters) meant = *typingAllLetters;
+            if (hasLetters) previousWordLayout = meant;
+        }
+
+        for (std::size_t c = i; c < end; ++c) {
+            std::optional<SimKeyStroke> stroke = strokeFor(meant, characters[c]);
+            if (!stroke) {
+                if (std::optional<std::size_t> other = firstLayoutTyping(characters[c])) {
+                    stroke = strokeFor(*other, characters[c]);
+                }
+            }
+            if (!stroke) {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(characters[c]));
+                return Failure{characters[c], "no enabled layout types '" +
+                                                  encodeUtf8(characters[c]) + "' (" + code + ")"};
+            }
+            strokes.push_back(*stroke);
+        }
+        i = end;
+    }
+    return strokes;
+}
+
+// --- Session -------------------------------------------------------------------------------
+
+std::unique_ptr<SimulatedSession> SimulatedSession::create(const Config& config,
+                                                           std::string& error) {
+    std::unique_ptr<SimulatedSession> session(new SimulatedSession());
+    SimDesktop& desktop = session->desktop_;
+    if (config.layouts.empty()) {
+        error = "no layouts given";
+        return nullptr;
+    }
+    for (const std::string& layout : config.layouts) {
+        if (!desktop.inputSources().enableLayout(layout)) {
+            error = "unknown keyboard layout '" + layout + "'";
+            return nullptr;
+        }
+    }
+    if (config.start && !desktop.inputSources().selectByHand(*config.start)) {
+        error = "the start layout '" + *config.start + "' is not among the layouts";
+        return nullptr;
+    }
+    desktop.setKeyInterval(config.keyInterval);
+    session->field_ = &desktop.launchWithField(config.bundleID, config.appName);
+
+    // Settings in memory only: registered defaults are never written.
+    session->settings_ = std::make_unique<SettingsStore>(config.recordsDirectory + "/settings.json");
+    registerSettingsDefaults(*session->settings_, currentReleaseChannel());
+    nlohmann::json overrides = nlohmann::json::object();
+    overrides[SettingsKeys::autoSwitchEnabled] = true;
+    for (const auto& [key, value] : config.settings) overrides[key] = value;
+    session->settings_->registerDefaults(overrides);
+
+    session->incidents_ =
+        std::make_shared<IncidentLog>(desktop.dispatch(), config.recordsDirectory, false);
+    SwitchStatistics::Options statisticsOptions;
+    statisticsOptions.logDir = config.recordsDirectory;
+    statisticsOptions.recordUnderTestRunner = config.recordStatistics;
+    session->statistics_ =
+        std::make_shared<SwitchStatistics>(desktop.dispatch(), std::move(statisticsOptions));
+
+    PipelineHost::Options options;
+    options.settings = session->settings_.get();
+    options.incidents = session->incidents_;
+    options.statistics = session->statistics_;
+    options.statisticsFollowSettings = config.recordStatistics;
+    options.axMemo = std::make_shared<AXSupportMemo>();
+    options.profileLoader = config.profileLoader;
+    session->host_ = std::make_unique<PipelineHost>(desktop.platform(), std::move(options));
+    SimulatedSession* raw = session.get();
+    session->host_->autoSwitcher().setRecordObserver(
+        [raw](const StatisticsRecord& record) { raw->records_.push_back(record); });
+    if (!session->host_->start()) {
+        error = "the simulated desktop refused the event tap";
+        return nullptr;
+    }
+    desktop.settle();
+    return session;
+}
+
+SimulatedSession::~SimulatedSession() {
+    if (host_) host_->stop();
+    host_.reset();
+    desktop_.settle();
+}
+
+void SimulatedSession::press(const std::vector<SimKeyStroke>& strokes) {
+    for (const SimKeyStroke& stroke : strokes) desktop_.pressKey(stroke.keyCode, stroke.modifiers);
+}
+
+std::vector<std::pair<std::string, std::shared_ptr<const XkbKeyLayout>>>
+SimulatedSession::keyLayouts() {
+    std::vector<std::pair<std::string, std::shared_ptr<const XkbKeyLayout>>> layouts;
+    for (const InputSourceRef& source : desktop_.inputSources().enabledInputSources()) {
+        auto found = desktop_.inputSources().find(source->id());
+        if (found && found->xkbLayout()) layouts.emplace_back(found->id(), found->xkbLayout());
+    }
+    return layouts;
+}
+
+std::vector<WordAnalysisEvent> SimulatedSession::wordAnalyses() const {
+    std::vector<WordAnalysisEvent> analyses;
+    for (const StatisticsRecord& record : records_) {
+        if (const auto* analysis = std::get_if<WordAnalysisEvent>(&record)) {
+            analyses.push_back(*analysis);
+        }
+    }
+    return analyses;
+}
+
+int SimulatedSession::completedReplacements() const {
+    int count = 0;
+    for (const StatisticsRecord& record : records_) {
+        if (const auto* replacement = std::get_if<ReplacementEvent>(&record)) {
+            count += replacement->success ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+std::vector<std::string> SimulatedSession::languageCodes() const {
+    return host_->autoSwitcher().publishedLanguageCodes();
+}
+
+}  // namespace tavix

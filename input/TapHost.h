@@ -1,0 +1,151 @@
+// The event tap the correction pipeline runs behind, in its simplest form: one interception at
+// the head of the session's event stream on the thread "com.tavix.event-tap", holding input back
+// while a correction is typed and replaying it afterwards.
+//
+// Interim: EventTapManager (tap health, circuit breaker, hotkeys, the guard tap, secure-input
+// tracking, callback timing) takes its place and keeps the names used here, so the pipeline and
+// the wiring change only the type they hold. What this one does:
+//   - keys and mouse buttons pass untouched while the screen is locked, while secure input is
+//     on, and when they are our own (synthetic source, or a replayed click carrying kReplayTag);
+//   - during a block every key and mouse event is recorded and swallowed (mouse events are
+//     always seen, so clicks are held even before the replacement worker arms the guard), and
+//     a block older than maxBlockingDuration() is ended by force at the next event;
+//   - outside a block a click reports a context change, and keys go to onKeyEvent;
+//   - a tap the system disabled is enabled again at once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/EventTap.h"
+#include "platform/Platform.h"
+#include "support/Subscription.h"
+
+namespace tavix {
+
+class IncidentLog;
+class RunLoop;
+
+class TapHost : public std::enable_shared_from_this<TapHost> {
+public:
+    // Written into sourceUserData of held-back mouse events when they are replayed ("TAVX").
+    static constexpr int64_t kReplayTag = 0x54415658;
+    // Key records held in one block before the pipeline is told to give up waiting.
+    static constexpr std::size_t kNormalPendingEvents = 96;
+    static constexpr double kSlowReplayPause = 0.004;
+    static constexpr double kFastReplayPause = 0.001;
+    static constexpr double kDefaultMaxBlockingDuration = 6.0;
+
+    // One held-back item: a key record, a mouse record (a tagged copy of the event) or the mark
+    // of a click that reached the application during the block.
+    struct PendingEvent {
+        uint16_t keyCode = 0;
+        bool keyDown = false;
+        uint64_t flags = 0;
+        bool isFlagsChanged = false;
+        std::u16string text;
+        std::optional<Event> mouseEvent;
+        bool isContextBreak = false;
+
+        bool isKeyRecord() const { return !mouseEvent && !isContextBreak; }
+    };
+
+    // Callbacks, set before start(). Missing ones are not called (see each for its fallback).
+    // The pipeline's key handler: the event to pass on, or nothing to swallow it. Missing: pass.
+    std::function<std::optional<Event>(const Event&, EventType)> onKeyEvent;
+    // A block is ended by force; may the held-back input be replayed? Missing: yes.
+    std::function<bool()> onForceReset;
+    // A click outside a block, or a held-back click about to be replayed.
+    std::function<void()> onContextChanged;
+    // The held-back keys reached kNormalPendingEvents (once per block).
+    std::function<void()> onPendingEventsOverflow;
+    // A click reached the application during a block (never with this tap: clicks are held).
+    std::function<void()> onUnguardedClickDuringBlock;
+    // True asks for slow replay pacing. Missing: slow.
+    std::function<bool()> replayPacingProvider;
+    // Where replayed events go. Missing: posted after the taps.
+    std::function<void(const Event&)> replayEventSink;
+    // Is secure input on? Missing: never.
+    std::function<bool()> isSecureInputActive;
+
+    // `platform` must provide dispatch and events; screenLock is optional. `syntheticSource` is
+    // the process-wide source of our own events. `incidents` null: IncidentLog::shared().
+    static std::shared_ptr<TapHost> create(const Platform& platform,
+                                           std::shared_ptr<EventSource> syntheticSource,
+                                           std::shared_ptr<IncidentLog> incidents = nullptr);
+    ~TapHost();
+    TapHost(const TapHost&) = delete;
+    TapHost& operator=(const TapHost&) = delete;
+
+    // Main thread. Starts the tap thread and installs the interception; false (and stopped)
+    // when the system refuses the tap. True at once when already running.
+    bool start();
+    // Main thread. Removes the interception and ends the thread; start() may follow.
+    void stop();
+    bool isRunning() const;
+    // The tap thread's loop while running, else nullptr. Any thread.
+    std::shared_ptr<RunLoop> runLoop() const;
+    bool isScreenLocked() const;
+
+    // --- Holding input back (tap thread, except armGuard) ---
+    void beginBlocking(double maxDuration);
+    // Stops holding input; the queue stays for the caller to read and replay.
+    void endBlocking();
+    // Any thread: true while a block is active (clicks are then held back).
+    bool armGuard();
+    // Replays the held-back input in order and empties the queue: 4 ms between keys (1 ms when
+    // the pacing provider answers false), none when not paced or after an overflow.
+    void replayPendingEvents(bool paced);
+    // Ends the block; replays the queue unpaced when onForceReset allows it, else drops it.
+    void forceReset(double blockedSeconds);
+
+    bool isBlocking() const { return isBlocking_; }
+    double blockingStartTime() const { return blockingStartTime_; }
+    double maxBlockingDuration() const { return maxBlockingDuration_; }
+    const std::vector<PendingEvent>& pendingEvents() const { return pendingEvents_; }
+    bool pendingEventsOverflowed() const { return pendingEventsOverflowed_; }
+    // Blocks begun so far. Any thread.
+    uint64_t blockID() const;
+
+private:
+    struct Passkey {};
+
+public:
+    TapHost(Passkey, const Platform& platform, std::shared_ptr<EventSource> syntheticSource,
+            std::shared_ptr<IncidentLog> incidents);
+
+private:
+    std::optional<Event> route(EventType type, const Event& event);
+    std::optional<Event> routeDuringBlock(EventType type, const Event& event);
+    void holdKey(EventType type, const Event& event);
+    void disarmGuard();
+    IncidentLog& incidents();
+
+    Platform platform_;
+    std::shared_ptr<EventSource> syntheticSource_;
+    std::shared_ptr<IncidentLog> incidents_;
+    std::shared_ptr<EventTap> tap_;
+    Subscription lockSubscription_;
+
+    // Tap thread.
+    bool isBlocking_ = false;
+    double blockingStartTime_ = 0;
+    double maxBlockingDuration_ = kDefaultMaxBlockingDuration;
+    bool pendingEventsOverflowed_ = false;
+    std::vector<PendingEvent> pendingEvents_;
+
+    // Shared with other threads.
+    mutable std::mutex lock_;
+    std::shared_ptr<RunLoop> runLoop_;
+    bool screenLocked_ = false;
+    uint64_t blockID_ = 0;
+    bool blockActive_ = false;
+    bool guardArmed_ = false;
+};
+
+}  // namespace tavix

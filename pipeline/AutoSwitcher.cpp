@@ -1,0 +1,198 @@
+#include "pipeline/AutoSwitcher.h"
+
+#include <stdexcept>
+
+#include "input/TapHost.h"
+#include "language/KeyboardLayoutManager.h"
+#include "language/KeycodeTranslator.h"
+#include "records/IncidentLog.h"
+#include "records/SwitchStatistics.h"
+#include "support/SettingsStore.h"
+#include "support/Unicode.h"
+
+namespace tavix {
+
+const std::set<uint16_t>& AutoSwitcher::bufferClearKeyCodes() {
+    static const std::set<uint16_t> codes{53, 123, 124, 125, 126, 115, 116, 117, 119, 121};
+    return codes;
+}
+
+const std::set<uint16_t>& AutoSwitcher::textBoundaryKeyCodes() {
+    static const std::set<uint16_t> codes{36, 48, 49, 76};
+    return codes;
+}
+
+std::shared_ptr<AutoSwitcher> AutoSwitcher::create(Dependencies dependencies) {
+    if (!dependencies.platform.dispatch || !dependencies.platform.workspace ||
+        !dependencies.settings || !dependencies.layouts || !dependencies.translator ||
+        !dependencies.replacer) {
+        throw std::invalid_argument("AutoSwitcher needs dispatch, workspace, settings, layouts, "
+                                    "translator and replacer");
+    }
+    if (!dependencies.profileManager) {
+        dependencies.profileManager = std::make_shared<const LanguageProfileManager>();
+    }
+    if (!dependencies.statistics) dependencies.statistics = SwitchStatistics::shared();
+    auto switcher = std::make_shared<AutoSwitcher>(Passkey{}, std::move(dependencies));
+    switcher->reloadSettings();
+    return switcher;
+}
+
+AutoSwitcher::AutoSwitcher(Passkey, Dependencies dependencies)
+    : platform_(dependencies.platform),
+      dispatch_(*platform_.dispatch),
+      settings_(*dependencies.settings),
+      layouts_(std::move(dependencies.layouts)),
+      translator_(std::move(dependencies.translator)),
+      replacer_(std::move(dependencies.replacer)),
+      incidents_(std::move(dependencies.incidents)),
+      statistics_(std::move(dependencies.statistics)),
+      profileLoader_(std::move(dependencies.profileLoader)),
+      profileLoadQueue_(dispatch_.makeSerialQueue("com.tavix.profile-loader",
+                                                  QualityOfService::userInitiated)),
+      soundQueue_(dispatch_.makeSerialQueue("com.tavix.sound", QualityOfService::utility)),
+      ownPid_(platform_.workspace->currentProcessID()),
+      profileManager_(std::move(dependencies.profileManager)) {
+    passSegments_.reserve(4);
+}
+
+AutoSwitcher::~AutoSwitcher() = default;
+
+void AutoSwitcher::performOnTapThread(Block block) {
+    std::shared_ptr<TapHost> host = tap();
+    std::shared_ptr<RunLoop> loop = host ? host->runLoop() : nullptr;
+    if (!loop || loop->isCurrent()) {
+        block();
+        return;
+    }
+    std::weak_ptr<AutoSwitcher> weak = weak_from_this();
+    loop->perform([weak, block = std::move(block)] {
+        if (weak.lock()) block();
+    });
+}
+
+void AutoSwitcher::reloadSettings() {
+    std::vector<std::string> excluded = settings_.arrayForKey("excludedApps");
+    bool playSound = settings_.boolForKey("playSwitchSound");
+    std::string soundName = settings_.stringForKey("switchSoundName").value_or("Tink");
+    std::weak_ptr<AutoSwitcher> weak = weak_from_this();
+    performOnTapThread([weak, excluded = std::move(excluded), playSound,
+                        soundName = std::move(soundName)] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->excludedApps_ = std::set<std::string>(excluded.begin(), excluded.end());
+        self->cachedPlaySound_ = playSound;
+        self->cachedSoundName_ = soundName;
+    });
+}
+
+void AutoSwitcher::updateFrontmostApp(std::optional<std::string> bundleID,
+                                      std::optional<int32_t> pid) {
+    cachedFrontmostBundleID_ = std::move(bundleID);
+    cachedFrontmostPID_ = pid;
+}
+
+void AutoSwitcher::clearDualRoleCache() {
+    if (scorer_) scorer_->clearDualRoleCache();
+}
+
+// --- Pass timing ---------------------------------------------------------------------------
+
+void AutoSwitcher::beginPass() {
+    passSegments_.clear();
+    passSegmentMark_ = dispatch_.clock().now();
+}
+
+void AutoSwitcher::markPass(const char* label) {
+    const double now = dispatch_.clock().now();
+    passSegments_.emplace_back(label, (now - passSegmentMark_) * 1000.0);
+    passSegmentMark_ = now;
+}
+
+std::map<std::string, double> AutoSwitcher::passSegmentTimings() const {
+    std::map<std::string, double> timings;
+    for (const auto& [label, ms] : passSegments_) timings[label] = ms;
+    return timings;
+}
+
+// --- Shared state --------------------------------------------------------------------------
+
+AutoSwitcher::LastReplacement AutoSwitcher::lastReplacement() const {
+    std::lock_guard lock(replacementMetaLock_);
+    return lastReplacement_;
+}
+
+std::vector<std::string> AutoSwitcher::publishedLanguageCodes() const {
+    std::lock_guard lock(languageCodesLock_);
+    return publishedLanguageCodes_;
+}
+
+// --- Records -------------------------------------------------------------------------------
+
+IncidentLog& AutoSwitcher::incidents() {
+    if (!incidents_) incidents_ = IncidentLog::shared();
+    return *incidents_;
+}
+
+bool AutoSwitcher::recordingActive() const {
+    return statistics_->recordingPossible() && statistics_->statisticsEnabled();
+}
+
+void AutoSwitcher::record(StatisticsRecord record) {
+    if (recordObserver_) recordObserver_(record);
+    if (!recordingActive()) return;
+    SwitchStatistics* statistics = statistics_.get();
+    std::visit(
+        [statistics](auto&& event) {
+            using T = std::decay_t<decltype(event)>;
+            if constexpr (std::is_same_v<T, WordAnalysisEvent>) {
+                statistics->recordWordAnalysis(std::move(event));
+            } else if constexpr (std::is_same_v<T, ReplacementEvent>) {
+                statistics->recordReplacement(std::move(event));
+            } else if constexpr (std::is_same_v<T, UndoEvent>) {
+                statistics->recordUndo(std::move(event.word), std::move(event.frontApp));
+            } else {
+                statistics->recordDeferredWindow(event.windowSize, std::move(event.windowOutcome),
+                                                 event.seededByRescue);
+            }
+        },
+        std::move(record));
+}
+
+WordAnalysisEvent AutoSwitcher::analysisEvent(const SwitchAnalysis& analysis,
+                                              const std::string& currentLayoutID,
+                                              SwitchDecision decision,
+                                              std::optional<std::string> targetLayoutID) const {
+    WordAnalysisEvent event;
+    event.word = analysis.currentWord;
+    event.wordLength = static_cast<int>(graphemeCount(analysis.currentWord));
+    event.currentLayoutID = currentLayoutID;
+    event.scoringDetails = analysis.scoringDetails;
+    event.decision = decision;
+    event.targetLayoutID = std::move(targetLayoutID);
+    event.frontApp = cachedFrontmostBundleID_;
+    return event;
+}
+
+void AutoSwitcher::flushDeferredWords(const std::string& outcome) {
+    if (!deferredWords_.empty()) {
+        DeferredWindowEvent event;
+        event.windowSize = static_cast<int>(deferredWords_.size());
+        event.windowOutcome = outcome;
+        event.seededByRescue = deferredSeededByRescue_;
+        record(std::move(event));
+        deferredWords_.clear();
+    }
+    deferredSeededByRescue_ = false;
+}
+
+// --- Sound ---------------------------------------------------------------------------------
+
+void AutoSwitcher::playSwitchSound(const std::string& name) {
+    SoundPlayer* sound = platform_.sound;
+    if (!sound) return;
+    // Played off the tap thread; the port restarts a sound that is still playing.
+    soundQueue_->async([sound, name] { sound->play(name); });
+}
+
+}  // namespace tavix

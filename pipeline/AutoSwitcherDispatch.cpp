@@ -1,0 +1,430 @@
+// Word evaluation at a trigger, the replacement's dispatch, its worker, completion and time-out,
+// and the ways a replacement in flight is cancelled.
+#include <algorithm>
+#include <cmath>
+
+#include "input/TapHost.h"
+#include "language/KeyboardLayoutManager.h"
+#include "language/KeycodeTranslator.h"
+#include "pipeline/AutoSwitcher.h"
+#include "pipeline/SwitchPolicy.h"
+#include "records/IncidentLog.h"
+#include "support/Log.h"
+#include "support/Unicode.h"
+
+namespace tavix {
+
+// The time-out's timer, cancelled by the completion from another thread.
+struct AutoSwitcher::TimeoutHandle {
+    std::mutex lock;
+    SourceToken token;
+
+    void cancel() {
+        std::lock_guard guard(lock);
+        if (token) token->cancel();
+    }
+};
+
+namespace {
+
+bool endsWithoutCharacter(uint16_t keyCode) {
+    return keyCode == AutoSwitcher::kReturnKeyCode || keyCode == AutoSwitcher::kTabKeyCode ||
+           keyCode == AutoSwitcher::kKeypadEnterKeyCode;
+}
+
+}  // namespace
+
+// --- Evaluation ----------------------------------------------------------------------------
+
+std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t keyCode,
+                                                uint64_t flags, const std::string& currentLayoutID,
+                                                const InputSourceRef& currentSource) {
+    const bool wasEditing = isEditingExistingText_;
+    isEditingExistingText_ = false;
+    lastReplacedWord_.reset();
+    postReplacementBackspaces_ = 0;
+    // From here on an undo can no longer refer to the previous replacement.
+    clearLastReplacedSourceWords();
+
+    if (buffer_.empty()) {
+        flushDeferredWords("empty_trigger");
+        return event;
+    }
+    markPass("prep");
+    WordAnalysis word = analyzeWithTrailingSplit(currentLayoutID, currentSource);
+    markPass("analysis");
+
+    const std::vector<KeyEntry>& all = buffer_.entries();
+    const auto split = all.end() - word.trailingCount;
+    std::vector<KeyEntry> entries(all.begin(), split);
+    std::vector<std::string> trailingChars;
+    for (auto it = split; it != all.end(); ++it) {
+        trailingChars.push_back(
+            translator_->character(it->keyCode, it->flags, currentSource).value_or(","));
+    }
+    const uint64_t triggerFlags = flags & KeyEntry::kRelevantFlags;
+    std::optional<std::string> triggerChar;
+    if (!endsWithoutCharacter(keyCode)) {
+        triggerChar = translator_->character(keyCode, triggerFlags, currentSource);
+    }
+    buffer_.clear();
+
+    if (suppressCorrectionAfterManualSwitch_) {
+        suppressCorrectionAfterManualSwitch_ = false;
+        flushDeferredWords("manual_switch");
+        return event;
+    }
+
+    const SwitchAnalysis& analysis = word.analysis;
+    if (analysis.target) {
+        if (ignoredWords_.contains(toLower(analysis.currentWord))) {
+            log::info(LogCategory::pipeline, "Refusing to switch ignored word '{}'",
+                      analysis.currentWord);
+            flushDeferredWords("ignored_word");
+            return event;
+        }
+        if (!wasEditing || graphemeCount(analysis.currentWord) > 1) {
+            dispatchSingleWord(currentLayoutID, *analysis.target, std::move(entries), keyCode,
+                               triggerFlags, analysis, word.trailingCount,
+                               std::move(trailingChars));
+            return std::nullopt;
+        }
+        log::debug(LogCategory::pipeline, "Suppressing single-char switch in editing mode: '{}'",
+                   analysis.currentWord);
+        flushDeferredWords("editing_suppressed");
+        return event;
+    }
+    settleWordWithoutTarget(analysis, currentLayoutID);
+    return event;
+}
+
+AutoSwitcher::WordAnalysis AutoSwitcher::analyzeWithTrailingSplit(
+    const std::string& currentLayoutID, const InputSourceRef& currentSource) {
+    const std::vector<KeyEntry>& entries = buffer_.entries();
+    const int count = static_cast<int>(entries.size());
+    // Trailing keys that end words here but are letters in another layout: a comma typed after
+    // a word that belongs to a Cyrillic layout is "б" there.
+    int k = 0;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const bool trigger = scorer_->isTriggerKey(it->keyCode, it->flags, currentSource);
+        if (!trigger || !scorer_->isDualRoleKey(it->keyCode, it->flags, currentSource)) break;
+        ++k;
+    }
+    if (k == 0 || k >= count) return {scorer_->analyze(entries, currentLayoutID), 0};
+
+    std::vector<SwitchAnalysis> analyses;
+    std::vector<SwitchPolicy::TrailingSplit> splits;
+    for (int i = 0; i <= k; ++i) {
+        std::vector<KeyEntry> prefix(entries.begin(), entries.end() - i);
+        SwitchAnalysis analysis = scorer_->analyze(prefix, currentLayoutID);
+        splits.push_back({i, analysis.target.has_value(),
+                          isKnownInCurrentLanguage(analysis.currentWord, currentLayoutID)});
+        analyses.push_back(std::move(analysis));
+    }
+    const int chosen = SwitchPolicy::chooseTrailingSplit(splits);
+    return {std::move(analyses[static_cast<std::size_t>(chosen)]), chosen};
+}
+
+bool AutoSwitcher::isKnownInCurrentLanguage(const std::string& word,
+                                            const std::string& currentLayoutID) const {
+    const LanguageProfile* profile = profileManager_->profileByInputSourceID(currentLayoutID);
+    return profile && profileManager_->isKnownWord(word, profile->code);
+}
+
+void AutoSwitcher::settleWordWithoutTarget(const SwitchAnalysis& analysis,
+                                           const std::string& currentLayoutID) {
+    // Deferring doubtful words for a joint decision joins here; until then the word stands.
+    if (recordObserver_ || recordingActive()) {
+        record(analysisEvent(analysis, currentLayoutID, analysis.decision, std::nullopt));
+    }
+}
+
+// --- Dispatch ------------------------------------------------------------------------------
+
+void AutoSwitcher::dispatchSingleWord(const std::string& currentLayoutID,
+                                      const SwitchAnalysis::Target& target,
+                                      std::vector<KeyEntry> entries, uint16_t triggerKeyCode,
+                                      uint64_t triggerFlags, const SwitchAnalysis& analysis,
+                                      int trailingCount, std::vector<std::string> trailingChars) {
+    if (recordObserver_ || recordingActive()) {
+        record(analysisEvent(analysis, currentLayoutID, analysis.decision, target.id));
+    }
+    flushDeferredWords("single_word_switch");
+
+    const std::string& sourceWord = analysis.currentWord;
+    lastReplacedWord_ = sourceWord;
+    {
+        std::lock_guard lock(replacementMetaLock_);
+        lastReplacement_.sourceWord = sourceWord;
+        lastReplacement_.sourceWords = {sourceWord};
+    }
+    postReplacementBackspaces_ = 0;
+
+    std::optional<std::string> targetWord = translator_->string(entries, target.source);
+    lastReplacementLength_ =
+        static_cast<int>(graphemeCount(targetWord ? *targetWord : sourceWord) +
+                         trailingChars.size());
+
+    auto plan = std::make_shared<ReplacementPlan>();
+    plan->entryCount = static_cast<int>(entries.size());
+    plan->request = SingleWord{std::move(entries), triggerKeyCode, triggerFlags, std::nullopt,
+                               std::move(targetWord), sourceWord};
+    plan->sourceLayoutID = currentLayoutID;
+    plan->targetLayoutID = target.id;
+    plan->trailingCount = trailingCount;
+    plan->trailingChars = std::move(trailingChars);
+    startReplacement(std::move(plan));
+}
+
+double AutoSwitcher::replacementBudget(int entries, int trailingCount, int trailingChars) {
+    const double h = 2.0 * (entries + trailingCount) + trailingChars + 2;
+    return std::max(2.0, (h * 0.01 + 0.45) * 1.6 + 0.5);
+}
+
+void AutoSwitcher::startReplacement(std::shared_ptr<const ReplacementPlan> plan) {
+    const double budget = replacementBudget(plan->entryCount, plan->trailingCount,
+                                            static_cast<int>(plan->trailingChars.size()));
+    const int generation = ++replacementGeneration_;
+    auto token = std::make_shared<ReplacementCancellation>(cachedFrontmostPID_);
+    activeReplacementCancellation_ = token;
+    isCurrentlyReplacing_ = true;
+    const double now = dispatch_.clock().now();
+    {
+        std::lock_guard lock(replacementMetaLock_);
+        lastReplacement_.sourceLayoutID = plan->sourceLayoutID;
+        lastReplacement_.targetLayoutID = plan->targetLayoutID;
+        lastReplacement_.timestamp = now;
+    }
+    std::shared_ptr<TapHost> host = tap();
+    if (host) host->beginBlocking(budget + kBlockingSlack);
+
+    const std::optional<std::string> bundleID = cachedFrontmostBundleID_;
+    std::weak_ptr<AutoSwitcher> weak = weak_from_this();
+    auto timeout = std::make_shared<TimeoutHandle>();
+    {
+        SourceToken timer = dispatch_.globalQueue(QualityOfService::userInitiated)
+                                .asyncAfter(budget, [weak, generation, token, plan, bundleID,
+                                                     budget] {
+                                    auto self = weak.lock();
+                                    if (!self) return;
+                                    self->performOnTapThread([weak, generation, token, plan,
+                                                              bundleID, budget] {
+                                        if (auto me = weak.lock()) {
+                                            me->onReplacementTimeout(generation, token, plan,
+                                                                     bundleID, budget);
+                                        }
+                                    });
+                                });
+        std::lock_guard guard(timeout->lock);
+        timeout->token = std::move(timer);
+    }
+
+    // The worker reads only what it is handed, never the AutoSwitcher's fields.
+    std::shared_ptr<TextReplacer> replacer = replacer_;
+    std::weak_ptr<TapHost> weakTap = eventTapManager_;
+    Clock& clock = dispatch_.clock();
+    dispatch_.globalQueue(QualityOfService::userInteractive)
+        .async([weak, weakTap, replacer, &clock, plan, generation, token, bundleID, timeout] {
+            if (auto host = weakTap.lock()) host->armGuard();
+            const double started = clock.now();
+            TextReplacer::ReplacementOutcome outcome;
+            if (const auto* single = std::get_if<SingleWord>(&plan->request)) {
+                outcome = replacer->replaceWord(single->keycodes, plan->targetLayoutID,
+                                                single->triggerKeyCode, single->triggerFlags,
+                                                plan->trailingCount, plan->trailingChars,
+                                                single->targetWord, single->sourceWord, token,
+                                                bundleID);
+            } else {
+                const auto& multi = std::get<MultiWord>(plan->request);
+                outcome = replacer->replaceSegments(multi.segments, plan->targetLayoutID,
+                                                    plan->trailingCount, plan->trailingChars,
+                                                    token, bundleID);
+            }
+            const double durationMs = (clock.now() - started) * 1000.0;
+            if (plan->completionHook) plan->completionHook(outcome.completed);
+            auto self = weak.lock();
+            if (!self) return;
+            self->performOnTapThread([weak, generation, plan, durationMs, outcome, token,
+                                      bundleID, timeout] {
+                if (auto me = weak.lock()) {
+                    me->completeReplacement(generation, plan, durationMs, outcome, token,
+                                            bundleID, timeout);
+                }
+            });
+        });
+}
+
+// --- Completion ----------------------------------------------------------------------------
+
+void AutoSwitcher::completeReplacement(int generation,
+                                       const std::shared_ptr<const ReplacementPlan>& plan,
+                                       double durationMs,
+                                       const TextReplacer::ReplacementOutcome& outcome,
+                                       const std::shared_ptr<ReplacementCancellation>& token,
+                                       const std::optional<std::string>& bundleID,
+                                       const std::shared_ptr<TimeoutHandle>& timeout) {
+    const bool current = generation == replacementGeneration_;
+    if (recordObserver_ || recordingActive()) {
+        ReplacementEvent event;
+        event.wordLength = plan->entryCount;
+        event.sourceLayoutID = plan->sourceLayoutID;
+        event.targetLayoutID = plan->targetLayoutID;
+        event.durationMs = durationMs;
+        event.success = outcome.completed && current;
+        event.path = std::string(TextReplacer::ReplacementOutcome::rawValue(outcome.path));
+        event.verified = outcome.verified && current;
+        event.axFallback = outcome.axFallback;
+        event.superseded = !current;
+        record(std::move(event));
+    }
+    timeout->cancel();
+    if (!current) return;
+
+    isCurrentlyReplacing_ = false;
+    activeReplacementCancellation_.reset();
+    const bool contextValid = !token->contextInvalidated();
+    if (outcome.completed && contextValid) {
+        std::lock_guard lock(replacementMetaLock_);
+        lastReplacement_.timestamp = dispatch_.clock().now();
+        lastReplacement_.targetLayoutID = plan->targetLayoutID;
+    }
+    std::shared_ptr<TapHost> host = tap();
+    if (host && host->isBlocking()) host->endBlocking();
+    if (outcome.triggerPending && token->claimTriggerDelivery()) {
+        repostTrigger(plan->request, bundleID);
+    }
+    std::vector<KeyEntry> carried = keysCarriedFromPendingEvents();
+    if (host) host->replayPendingEvents(true);
+    buffer_.append(carried);
+    if (outcome.completed && contextValid && cachedPlaySound_) playSwitchSound(cachedSoundName_);
+}
+
+std::vector<KeyEntry> AutoSwitcher::keysCarriedFromPendingEvents() {
+    std::vector<KeyEntry> kept;
+    std::shared_ptr<TapHost> host = tap();
+    if (!host) return kept;
+    InputSourceRef source = layouts_->currentSource();
+    for (const TapHost::PendingEvent& pending : host->pendingEvents()) {
+        if (pending.mouseEvent || pending.isContextBreak) {
+            kept.clear();
+            continue;
+        }
+        if (!pending.keyDown || pending.isFlagsChanged) continue;
+        const uint16_t keyCode = pending.keyCode;
+        if (keyCode == kDeleteKeyCode) {
+            if (!kept.empty()) kept.pop_back();
+            continue;
+        }
+        bool breaks = bufferClearKeyCodes().contains(keyCode) ||
+                      textBoundaryKeyCodes().contains(keyCode) ||
+                      (pending.flags & (EventFlags::command | EventFlags::control));
+        if (!breaks && scorer_) {
+            if (source) {
+                breaks = scorer_->isTriggerKey(keyCode, pending.flags, source) &&
+                         !scorer_->isDualRoleKey(keyCode, pending.flags, source);
+            } else {
+                const std::string text = utf16ToUtf8(pending.text);
+                breaks = scorer_->isAlwaysTriggerKey(keyCode);
+                for (const std::string& character : graphemeClusters(text)) {
+                    breaks = breaks || scorer_->isTriggerCharacter(character);
+                }
+            }
+        }
+        if (breaks) {
+            kept.clear();
+        } else {
+            kept.push_back(KeyEntry::fromEvent(keyCode, pending.flags));
+        }
+    }
+    return kept;
+}
+
+// --- Time-out ------------------------------------------------------------------------------
+
+void AutoSwitcher::onReplacementTimeout(int generation,
+                                        const std::shared_ptr<ReplacementCancellation>& token,
+                                        const std::shared_ptr<const ReplacementPlan>& plan,
+                                        const std::optional<std::string>& bundleID, double budget) {
+    std::shared_ptr<TapHost> host = tap();
+    const bool blocking = host && host->isBlocking();
+    if (generation != replacementGeneration_ || (!isCurrentlyReplacing_ && !blocking)) return;
+    token->cancel();
+    if (token->mutationStarted()) {
+        log::error(LogCategory::replace,
+                   "Replacement exceeded {:.1f}s after mutation started; waiting for "
+                   "transactional completion",
+                   budget);
+        incidents().record(IncidentLog::Kind::replacementTimeout,
+                           {{"timeout_s", budget}, {"mutated", true}});
+        return;
+    }
+    log::error(LogCategory::replace,
+               "Replacement timed out before mutation; cancelling and replaying pending input");
+    const auto pending = static_cast<int64_t>(host ? host->pendingEvents().size() : 0);
+    incidents().record(IncidentLog::Kind::replacementTimeout,
+                       {{"timeout_s", budget}, {"mutated", false}, {"pending", pending}});
+    ++replacementGeneration_;
+    isCurrentlyReplacing_ = false;
+    activeReplacementCancellation_.reset();
+    if (blocking) host->endBlocking();
+    if (token->claimTriggerDelivery()) repostTrigger(plan->request, bundleID);
+    // The word stays as typed; the keys typed meanwhile still start the next one, as after a
+    // completed replacement, so the next word is never judged from its tail alone.
+    std::vector<KeyEntry> carried = keysCarriedFromPendingEvents();
+    if (host) host->replayPendingEvents(true);
+    buffer_.append(carried);
+}
+
+void AutoSwitcher::repostTrigger(const ReplacementType& request,
+                                 const std::optional<std::string>& bundleID) {
+    if (bundleID != cachedFrontmostBundleID_) return;
+    if (std::shared_ptr<TapHost> host = tap(); host && host->isScreenLocked()) return;
+    std::optional<std::string> character;
+    uint16_t keyCode = 0;
+    uint64_t flags = 0;
+    if (const auto* single = std::get_if<SingleWord>(&request)) {
+        character = single->triggerChar;
+        keyCode = single->triggerKeyCode;
+        flags = single->triggerFlags;
+    } else {
+        const auto& segments = std::get<MultiWord>(request).segments;
+        if (segments.empty()) return;
+        character = segments.back().triggerChar;
+        keyCode = segments.back().triggerKeyCode;
+        flags = segments.back().triggerFlags;
+    }
+    if (character) {
+        replacer_->postUnicodeKeyPress(utf8ToUtf16(*character));
+    } else {
+        replacer_->postKeyPress(keyCode, flags);
+    }
+}
+
+// --- Cancellation --------------------------------------------------------------------------
+
+bool AutoSwitcher::forceResetReplacementLock() {
+    const std::shared_ptr<ReplacementCancellation> token = activeReplacementCancellation_;
+    const bool mutated = token && token->mutationStarted();
+    if (isCurrentlyReplacing_) {
+        log::error(LogCategory::pipeline, "force-reset replacement lock (tap blocking watchdog)");
+        incidents().record(IncidentLog::Kind::forceReset, {{"mutated", mutated}});
+    }
+    ++replacementGeneration_;
+    if (token) token->cancelAndInvalidate();
+    activeReplacementCancellation_.reset();
+    isCurrentlyReplacing_ = false;
+    return !mutated;
+}
+
+void AutoSwitcher::cancelOnUnguardedClick() {
+    const std::shared_ptr<ReplacementCancellation>& token = activeReplacementCancellation_;
+    if (!token) return;
+    token->cancelAndInvalidate();
+    incidents().record(IncidentLog::Kind::unguardedClick, {{"mutated", token->mutationStarted()}});
+}
+
+void AutoSwitcher::cancelActiveReplacement() {
+    if (activeReplacementCancellation_) activeReplacementCancellation_->cancel();
+}
+
+}  // namespace tavix

@@ -1,0 +1,177 @@
+// Key intake: which keys build the word, which remove from it, end it or break the context.
+#include "input/TapHost.h"
+#include "language/KeyboardLayoutManager.h"
+#include "language/KeycodeTranslator.h"
+#include "pipeline/AutoSwitcher.h"
+#include "support/Log.h"
+#include "support/Unicode.h"
+
+namespace tavix {
+namespace {
+
+constexpr uint64_t kChordFlags = EventFlags::command | EventFlags::control;
+constexpr uint64_t kUndoChordMask =
+    EventFlags::shift | EventFlags::control | EventFlags::alternate | EventFlags::command;
+
+}  // namespace
+
+std::optional<Event> AutoSwitcher::handleKeyEvent(const Event& event, EventType type) {
+    beginPass();
+    if (type != EventType::keyDown || !isEnabled_.load() || !isReady_) return event;
+    if (cachedFrontmostBundleID_ && excludedApps_.contains(*cachedFrontmostBundleID_)) {
+        return event;
+    }
+    // What the user types into our own windows is never corrected.
+    if (cachedFrontmostPID_ && *cachedFrontmostPID_ == ownPid_) return event;
+    checkTypingGap(dispatch_.clock().now());
+
+    const uint16_t keyCode = event.keyCode;
+    const uint64_t flags = event.flags;
+    if (flags & kChordFlags) return handleChord(event, keyCode, flags);
+    return handlePlainKey(event, keyCode, flags);
+}
+
+std::optional<Event> AutoSwitcher::handleChord(const Event& event, uint16_t keyCode,
+                                               uint64_t flags) {
+    const uint64_t held = flags & kUndoChordMask;
+    if (keyCode == kUndoKeyCode && (held == EventFlags::command || held == EventFlags::control)) {
+        handleUndoChord();
+    } else {
+        resetBuffer();
+    }
+    return event;
+}
+
+std::optional<Event> AutoSwitcher::handlePlainKey(const Event& event, uint16_t keyCode,
+                                                  uint64_t flags) {
+    if (bufferClearKeyCodes().contains(keyCode)) {
+        resetBuffer();
+        return event;
+    }
+    if (keyCode == kDeleteKeyCode) {
+        handleBackspace(flags);
+        return event;
+    }
+    if (isCurrentlyReplacing_) {
+        // Typed while a replacement runs (the tap did not hold it): the start of the next word.
+        buffer_.append(keyCode, flags);
+        return event;
+    }
+    std::optional<CurrentLayout> current = layouts_->current();
+    InputSourceRef source = layouts_->currentSource();
+    if (!current || !source) return event;
+
+    const bool trigger = scorer_->isTriggerKey(keyCode, flags, source);
+    if (textBoundaryKeyCodes().contains(keyCode)) {
+        const bool shiftTab = keyCode == kTabKeyCode && (flags & EventFlags::shift);
+        if (!trigger || shiftTab) {
+            clearLastReplacedSourceWords();
+            resetBuffer();
+            return event;
+        }
+    } else if (!trigger) {
+        if (translator_->character(keyCode, flags, source)) {
+            buffer_.append(keyCode, flags);
+        } else {
+            resetBuffer();
+        }
+        return event;
+    }
+    if (scorer_->isDualRoleKey(keyCode, flags, source)) {
+        buffer_.append(keyCode, flags);
+        return event;
+    }
+    return evaluateWord(event, keyCode, flags, current->id, source);
+}
+
+void AutoSwitcher::clearLastReplacedSourceWords() {
+    std::lock_guard lock(replacementMetaLock_);
+    lastReplacement_.sourceWords.clear();
+}
+
+bool AutoSwitcher::checkTypingGap(double now) {
+    const double previous = lastKeystrokeTimestamp_;
+    lastKeystrokeTimestamp_ = now;
+    if (now - previous <= kTypingGap) return false;
+    suppressCorrectionAfterManualSwitch_ = false;
+    if (buffer_.empty() && deferredWords_.empty()) return true;
+    log::debug(LogCategory::pipeline,
+               "Gap >2s detected, clearing stale typing state (buffer={}, deferred={})",
+               buffer_.size(), deferredWords_.size());
+    buffer_.clear();
+    flushDeferredWords("stale_gap");
+    ignoredWords_.clear();
+    isEditingExistingText_ = false;
+    lastReplacedWord_.reset();
+    postReplacementBackspaces_ = 0;
+    return true;
+}
+
+void AutoSwitcher::handleBackspace(uint64_t flags) {
+    if (flags & EventFlags::alternate) {
+        // Option-Delete removes a whole word: what is left of it is unknown.
+        resetBuffer();
+        return;
+    }
+    if (!buffer_.empty()) {
+        buffer_.removeLast();
+        return;
+    }
+    if (!deferredWords_.empty()) {
+        restoreNewestDeferredWord();
+        return;
+    }
+    isEditingExistingText_ = true;
+    if (!lastReplacedWord_) return;
+    ++postReplacementBackspaces_;
+    if (postReplacementBackspaces_ < lastReplacementLength_ - 1) return;
+    // The user deleted (almost) all of the correction: it was not wanted.
+    const std::string word = *lastReplacedWord_;
+    lastReplacedWord_.reset();
+    const std::size_t length = graphemeCount(word);
+    if (length < kMinLearnedWordLength) {
+        log::debug(LogCategory::pipeline, "Skipping ignore for short word '{}' ({} chars)", word,
+                   length);
+        return;
+    }
+    log::info(LogCategory::pipeline, "Computed ignored word '{}'", word);
+    const std::string lower = toLower(word);
+    ignoredWords_.insert(lower);
+    countImplicitUndo(lower);
+}
+
+void AutoSwitcher::restoreNewestDeferredWord() {
+    DeferredWord word = std::move(deferredWords_.back());
+    deferredWords_.pop_back();
+    buffer_.append(word.entries);
+}
+
+void AutoSwitcher::resetBuffer() {
+    if (!buffer_.empty()) {
+        log::debug(LogCategory::pipeline, "resetBuffer() clearing {} entries", buffer_.size());
+    }
+    buffer_.clear();
+    flushDeferredWords("reset");
+    suppressCorrectionAfterManualSwitch_ = false;
+    if (activeReplacementCancellation_) {
+        // The replacement's own completion clears the replacing state.
+        activeReplacementCancellation_->cancelAndInvalidate();
+    } else {
+        isCurrentlyReplacing_ = false;
+    }
+    ignoredWords_.clear();
+    isEditingExistingText_ = false;
+    lastReplacedWord_.reset();
+    postReplacementBackspaces_ = 0;
+}
+
+void AutoSwitcher::handleUndoChord() {
+    // Learning from an explicit undo joins here; the chord still ends the word.
+    resetBuffer();
+}
+
+void AutoSwitcher::countImplicitUndo(const std::string&) {
+    // Counting implicit undos towards learning joins here (main thread).
+}
+
+}  // namespace tavix

@@ -1,0 +1,79 @@
+// A scene for pipeline tests: a fresh simulated desktop (real xkb layouts, virtual time) with
+// the whole correction pipeline running on small fixture language profiles, and a person at
+// the keyboard. Records go to a temporary directory; XDG directories point into a private home
+// (tests/support/TestSupport.cpp).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/SimulatedSession.h"
+#include "input/TapHost.h"
+#include "language/LanguageProfileManager.h"
+#include "pipeline/AutoSwitcher.h"
+#include "tests/support/TestSupport.h"
+
+namespace tavix::pipelinetest {
+
+// English on us, Russian on ru, Ukrainian on ua: a few dozen words each, every bigram and
+// trigram of the words weighted alike. Enough for clear cases ("ghbdtn" is Russian "привет").
+std::vector<LanguageProfileData> fixtureProfiles();
+AutoSwitcher::ProfileLoader fixtureLoader();
+// The fixture profiles as the application ships them: one JSON file per language.
+void writeFixtureProfiles(const std::string& directory);
+
+struct SceneOptions {
+    std::vector<std::string> layouts = {"us", "ru"};
+    std::string start = "us";
+    std::vector<std::pair<std::string, nlohmann::json>> settings = {};
+    double keyInterval = 0.12;
+    bool recordStatistics = false;
+    std::string bundleID = "org.example.editor";
+};
+
+class Scene {
+public:
+    explicit Scene(SceneOptions options = {});
+    ~Scene();
+
+    // A person who believes `layout` is selected types the text: its keys, one by one.
+    void type(std::string_view text, const std::string& layout);
+    void press(uint16_t keyCode, uint64_t modifiers = 0);
+    // The keys of the text reach the system all at once (while a replacement is running, they
+    // are held back), then the desktop settles.
+    void burst(std::string_view text, const std::string& layout);
+    // The keys of the text reach the system `delay` seconds from now and `interval` apart,
+    // whatever else is running then (a replacement, a profile load).
+    void typeLater(std::string_view text, const std::string& layout, double delay,
+                   double interval = 0.05);
+    // Runs the block on the main thread `delay` seconds from now.
+    void later(double delay, std::function<void()> block);
+    void wait(double seconds) { session->wait(seconds); }
+
+    std::string text() { return session->field().text(); }
+    std::string layout() { return session->currentLayout(); }
+    AutoSwitcher& switcher() { return session->host().autoSwitcher(); }
+    TapHost& tap() { return session->host().tap(); }
+    SimDesktop& desktop() { return session->desktop(); }
+
+    std::vector<WordAnalysisEvent> analyses() const;
+    std::vector<ReplacementEvent> replacements() const;
+    // The incident log's lines, parsed.
+    std::vector<nlohmann::json> incidents();
+
+    test::TempDir directory;
+    std::unique_ptr<SimulatedSession> session;
+
+private:
+    std::vector<SourceToken> timers_;
+};
+
+}  // namespace tavix::pipelinetest
