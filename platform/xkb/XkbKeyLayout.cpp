@@ -253,7 +253,11 @@ const std::unordered_map<std::string, std::string>& registryDescriptions() {
                 const char* description = rxkb_layout_get_description(layout);
                 if (name == nullptr || description == nullptr) continue;
                 std::string key = name;
-                if (variant != nullptr && *variant != '\0') key += "(" + std::string(variant) + ")";
+                if (variant != nullptr && *variant != '\0') {
+                    key += '(';
+                    key += variant;
+                    key += ')';
+                }
                 names.emplace(std::move(key), description);
             }
         }

@@ -251,6 +251,7 @@ struct Direction {
     std::vector<Miss> misses;
     bool isFalseSwitch = false;  // measures unwanted switches (lower is better)
     std::size_t untypable = 0;
+    std::size_t unchanged = 0;  // typed on the other layout, the word comes out as it is
 };
 
 void printMisses(const Direction& direction, std::size_t limit) {
@@ -303,10 +304,14 @@ void measurePair(const Pair& pair, const Options& options,
             }
             const std::size_t length = graphemeCount(word);
             SwitchAnalysis fromOther = scorer.analyze(*keys, other.layout);
+            // Layouts that share most keys (ru/ua, us/de) type many words the same way; such a
+            // word is right whichever layout is selected, so it is no wrong-layout word.
+            const bool unchanged = toLower(fromOther.currentWord) == toLower(word);
+            if (unchanged) wrong.unchanged += count;
             const bool fixed = fromOther.decision == SwitchDecision::switched && fromOther.target &&
                                fromOther.target->id == own.layout;
-            wrong.tally.add(length, count, fixed);
-            if (!fixed && length >= 3 && options.misses > 0)
+            if (!unchanged) wrong.tally.add(length, count, fixed);
+            if (!unchanged && !fixed && length >= 3 && options.misses > 0)
                 wrong.misses.push_back({word, count, std::move(fromOther)});
             SwitchAnalysis typedRight = scorer.analyze(*keys, own.layout);
             const bool switched = typedRight.decision == SwitchDecision::switched;
@@ -340,6 +345,8 @@ void measurePair(const Pair& pair, const Options& options,
                   << (direction.isFalseSwitch ? "≤0.1% " : "≥97%  ")
                   << (total ? (met ? "ok  " : "MISS") : "-   ") << column(std::to_string(words), 9);
         if (direction.untypable) std::cout << "  (" << direction.untypable << " not typable)";
+        if (direction.unchanged)
+            std::cout << "  (" << direction.unchanged << " the same on both layouts)";
         std::cout << "\n";
     }
     for (const Direction& direction : directions) printMisses(direction, options.misses);
