@@ -173,11 +173,17 @@ bool PipelineHost::start() {
     }));
     subscriptions_.push_back(
         platform_.inputSources->onSelectedSourceChanged([weakLayouts, weakSwitcher] {
-            if (auto layouts = weakLayouts.lock()) layouts->refresh();
+            std::optional<std::string> current;
+            if (auto layouts = weakLayouts.lock()) {
+                layouts->refresh();
+                if (auto layout = layouts->current()) current = layout->id;
+            }
             if (auto switcher = weakSwitcher.lock()) {
                 switcher->performOnTapThread([weakSwitcher] {
                     if (auto s = weakSwitcher.lock()) s->clearDualRoleCache();
                 });
+                // A change the pipeline did not make is the user's own switch.
+                switcher->noteLayoutChange(current);
             }
         }));
 

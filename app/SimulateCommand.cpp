@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -43,7 +44,8 @@ const char* kSimulateUsage =
     "  --profiles DIR        where the language profiles are (default: the installed ones)\n"
     "  --json                one JSON object per line: input, output, layout, replacements,\n"
     "                        words (each evaluated word with its decision and target)\n"
-    "  --summary             key presses per second and other totals on standard error\n";
+    "  --summary             totals on standard error, with key presses per second of wall-clock\n"
+    "                        and of processor time\n";
 
 // What the typist does after the last key of a line, so every replacement can finish.
 constexpr double kSettleAfterLine = 3.0;
@@ -274,8 +276,12 @@ int runSimulateCommand(const Args& args, std::istream& in, std::ostream& out, st
     config.keyInterval = options->keyInterval;
     config.recordsDirectory = directory.path();
     config.profileLoader = sharedProfileLoader(options->profileDirectory);
+    config.loadedLayouts = keyLayouts;
 
     const auto started = std::chrono::steady_clock::now();
+    // The run is single-threaded: its processor time is the time on one core, whatever else
+    // the machine is busy with.
+    const std::clock_t startedCPU = std::clock();
     long lines = 0;
     long skipped = 0;
     long keyPresses = 0;
@@ -334,10 +340,14 @@ int runSimulateCommand(const Args& args, std::istream& in, std::ostream& out, st
     if (options->summary) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double cpuSeconds =
+            static_cast<double>(std::clock() - startedCPU) / static_cast<double>(CLOCKS_PER_SEC);
         err << "tavix simulate: " << lines << " lines (" << skipped << " skipped), " << keyPresses
             << " key presses in " << seconds << " s: "
             << (seconds > 0 ? static_cast<long>(keyPresses / seconds) : 0)
-            << " key presses per second\n";
+            << " key presses per second; " << cpuSeconds << " s of processor time: "
+            << (cpuSeconds > 0 ? static_cast<long>(keyPresses / cpuSeconds) : 0)
+            << " key presses per processor second\n";
     }
     return status;
 }

@@ -115,7 +115,12 @@ std::unique_ptr<SimulatedSession> SimulatedSession::create(const Config& config,
         return nullptr;
     }
     for (const std::string& layout : config.layouts) {
-        if (!desktop.inputSources().enableLayout(layout)) {
+        std::shared_ptr<const XkbKeyLayout> loaded;
+        for (const auto& [name, data] : config.loadedLayouts) {
+            if (name == layout) loaded = data;
+        }
+        if (!(loaded ? desktop.inputSources().enableLayout(layout, loaded)
+                     : desktop.inputSources().enableLayout(layout))) {
             error = "unknown keyboard layout '" + layout + "'";
             return nullptr;
         }

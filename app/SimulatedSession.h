@@ -71,6 +71,8 @@ public:
         std::string appName = "Editor";
         // Record statistics (per the statisticsEnabled setting) into recordsDirectory.
         bool recordStatistics = false;
+        // Layouts already loaded, by xkb name; the others are loaded for this session.
+        std::vector<std::pair<std::string, std::shared_ptr<const XkbKeyLayout>>> loadedLayouts;
     };
 
     // None, with the reason, when a layout is unknown to xkb or `start` is not among them.

@@ -13,7 +13,9 @@
 // The file split follows the concerns: AutoSwitcher.cpp (construction, settings, thread hop,
 // records), AutoSwitcherIntake.cpp (key intake, backspace, reset, typing gap),
 // AutoSwitcherDispatch.cpp (word evaluation, dispatch, worker, completion, time-out),
-// AutoSwitcherProfiles.cpp (profile loading, readiness, sensitivity).
+// AutoSwitcherProfiles.cpp (profile loading, readiness, sensitivity), AutoSwitcherDeferral.cpp
+// (deferred words and multi-word rescue), AutoSwitcherUndo.cpp (undo, learned words, manual
+// switches).
 #pragma once
 
 #include <atomic>
@@ -199,6 +201,44 @@ public:
     // Ends the deferral window with an outcome.
     void flushDeferredWords(const std::string& outcome);
 
+    // --- Undo, learning and manual switches (AutoSwitcherUndo.cpp) ---
+    static constexpr double kUndoWindow = 5.0;
+    static constexpr double kManualRevertWindow = 4.0;
+    static constexpr double kManualSwitchDedupeWindow = 3.0;
+    // The popover offers the recent word this long.
+    static constexpr double kRecentWordWindow = 15.0;
+    // A layout change within this time of a correction, to its target, is the correction's own.
+    static constexpr double kOwnSwitchWindow = 2.0;
+    static constexpr int kAutoLearnUndoThreshold = 2;
+    static constexpr std::size_t kMaxUndoCountEntries = 200;
+    // Receives the one-line notices of what was learned; unset: standard output. Main thread.
+    using LearningNoticeSink = std::function<void(const std::string& line)>;
+    void setLearningNoticeSink(LearningNoticeSink sink) { learningNoticeSink_ = std::move(sink); }
+    // Tap thread: the words become words this typing run never switches, and never-switch
+    // words for good (on the main thread).
+    void learnExplicitUndo(const std::vector<std::string>& words);
+    // Tap thread: after a manual switch; a switch back to the layout the last correction came
+    // from reverts it. `skip` leaves the next word alone.
+    void checkManualRevert(const std::optional<std::string>& currentLayoutID, bool skip);
+    bool suppressesNextWord() const { return suppressCorrectionAfterManualSwitch_; }
+    // Main thread. Counts a reverted correction; the second one learns the word.
+    void recordImplicitUndo(const std::string& word);
+    // Main thread. Adds the word (lower-cased) to noSwitchWords and drops it from learnedWords
+    // and undoCounts; the scorer reloads its lists on the tap thread.
+    void addNoSwitchWord(const std::string& word);
+    // Main thread, for every layout change that was not the pipeline's own (and the hotkey).
+    void noteManualLayoutSwitch();
+    // Main thread, for every change of the selected layout: unless the pipeline made it (a
+    // replacement in flight, a correction's target just selected, the layout an undo went back
+    // to), it is a manual switch.
+    void noteLayoutChange(const std::optional<std::string>& currentLayoutID);
+    // Main thread, the popover's action: the last corrected word, within kRecentWordWindow,
+    // becomes a never-switch word. True when it did (the popover closes).
+    bool dontSwitchRecentWord();
+    // Main thread: adds the frontmost application to excludedApps or takes it out. False when
+    // there is none or it is this process.
+    bool toggleFrontAppExcluded();
+
     // --- Profiles (see AutoSwitcherProfiles.cpp for the threads) ---
     void requestProfileReload();
     void startProfileLoad(std::set<std::string> layoutIDs, std::vector<LayoutSnapshot> snapshots,
@@ -246,8 +286,13 @@ private:
     void restoreNewestDeferredWord();
     // The explicit undo chord (Command-Z / Control-Z).
     void handleUndoChord();
-    // A correction deleted by hand, posted to the main thread.
+    // A correction deleted by hand or switched back: counted on the main thread.
     void countImplicitUndo(const std::string& word);
+    void printLearningNotice(const std::string& line);
+    // Tap thread: the replacement's own layout switch, judged where its state lives.
+    bool isOwnLayoutChange(const std::optional<std::string>& currentLayoutID) const;
+    // Main thread: selects the layout the undone correction came from.
+    void revertLayoutAfterUndo(const std::string& sourceLayoutID, const std::string& targetLayoutID);
 
     // Evaluation and dispatch.
     struct WordAnalysis {
@@ -257,7 +302,44 @@ private:
     WordAnalysis analyzeWithTrailingSplit(const std::string& currentLayoutID,
                                           const InputSourceRef& currentSource);
     bool isKnownInCurrentLanguage(const std::string& word, const std::string& currentLayoutID) const;
-    void settleWordWithoutTarget(const SwitchAnalysis& analysis, const std::string& currentLayoutID);
+
+    // Deferral and multi-word rescue (AutoSwitcherDeferral.cpp). `triggerChar` is the
+    // trigger's character in the current layout, none for Return, Tab and keypad Enter.
+    enum class RunOutcome { none, refused, dispatched };
+    // With words waiting: converts the run when it clearly belongs to another layout (the
+    // trigger is then swallowed), or refuses it because it holds an ignored word.
+    RunOutcome rescueDeferredRun(const SwitchAnalysis& analysis,
+                                 const std::vector<KeyEntry>& entries, uint16_t triggerKeyCode,
+                                 uint64_t triggerFlags, int trailingCount,
+                                 const std::vector<std::string>& trailingChars,
+                                 const std::string& currentLayoutID);
+    // A word without a target: it may start, extend or break the window.
+    void deferOrSettleWord(const SwitchAnalysis& analysis, const std::vector<KeyEntry>& entries,
+                           uint16_t triggerKeyCode, uint64_t triggerFlags,
+                           const std::optional<std::string>& triggerChar, int trailingCount,
+                           const std::string& currentLayoutID);
+    bool deferAmbiguousWord(const SwitchAnalysis& analysis, const std::vector<KeyEntry>& entries,
+                            uint16_t triggerKeyCode, uint64_t triggerFlags,
+                            const std::optional<std::string>& triggerChar,
+                            const std::string& currentLayoutID);
+    void seedOrExtendDeferral(const SwitchAnalysis& analysis, const std::vector<KeyEntry>& entries,
+                              uint16_t triggerKeyCode, uint64_t triggerFlags,
+                              const std::optional<std::string>& triggerChar,
+                              const std::string& currentLayoutID);
+    void appendDeferredWord(const SwitchAnalysis& analysis, const std::vector<KeyEntry>& entries,
+                            uint16_t triggerKeyCode, uint64_t triggerFlags,
+                            const std::optional<std::string>& triggerChar,
+                            const std::string& bestLayoutID);
+    std::optional<SwitchAnalysis::Target> rescueRun(const SwitchAnalysis& analysis,
+                                                    const std::vector<KeyEntry>& entries,
+                                                    const std::string& currentLayoutID);
+    bool runContainsIgnoredWord(const std::string& currentWord) const;
+    InputSourceRef enabledLayoutSource(const std::string& layoutID) const;
+    void dispatchMultiWord(const std::string& currentLayoutID, const SwitchAnalysis::Target& target,
+                           const std::vector<KeyEntry>& entries, uint16_t triggerKeyCode,
+                           uint64_t triggerFlags, const SwitchAnalysis& analysis,
+                           int trailingCount, const std::vector<std::string>& trailingChars);
+
     void dispatchSingleWord(const std::string& currentLayoutID, const SwitchAnalysis::Target& target,
                             std::vector<KeyEntry> entries, uint16_t triggerKeyCode,
                             uint64_t triggerFlags, const SwitchAnalysis& analysis,
@@ -337,6 +419,13 @@ private:
     int profileLoadGeneration_ = 0;
     // Main thread.
     std::optional<std::set<std::string>> requestedLayoutIDs_;
+    // The last accepted manual switch: none when never; an unknown layout is an empty inner value.
+    std::optional<std::optional<std::string>> lastManualSwitchLayoutID_;
+    double lastManualSwitchAt_ = 0;
+    // The layout an undo went back to, and when.
+    std::optional<std::string> undoRevertLayoutID_;
+    double undoRevertAt_ = 0;
+    LearningNoticeSink learningNoticeSink_;
 
     mutable std::mutex languageCodesLock_;
     std::vector<std::string> publishedLanguageCodes_;

@@ -76,6 +76,15 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
     }
 
     const SwitchAnalysis& analysis = word.analysis;
+    switch (rescueDeferredRun(analysis, entries, keyCode, triggerFlags, word.trailingCount,
+                              trailingChars, currentLayoutID)) {
+        case RunOutcome::dispatched:
+            return std::nullopt;
+        case RunOutcome::refused:
+            return event;
+        case RunOutcome::none:
+            break;
+    }
     if (analysis.target) {
         if (ignoredWords_.contains(toLower(analysis.currentWord))) {
             log::info(LogCategory::pipeline, "Refusing to switch ignored word '{}'",
@@ -94,7 +103,8 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
         flushDeferredWords("editing_suppressed");
         return event;
     }
-    settleWordWithoutTarget(analysis, currentLayoutID);
+    deferOrSettleWord(analysis, entries, keyCode, triggerFlags, triggerChar, word.trailingCount,
+                      currentLayoutID);
     return event;
 }
 
@@ -129,14 +139,6 @@ bool AutoSwitcher::isKnownInCurrentLanguage(const std::string& word,
                                             const std::string& currentLayoutID) const {
     const LanguageProfile* profile = profileManager_->profileByInputSourceID(currentLayoutID);
     return profile && profileManager_->isKnownWord(word, profile->code);
-}
-
-void AutoSwitcher::settleWordWithoutTarget(const SwitchAnalysis& analysis,
-                                           const std::string& currentLayoutID) {
-    // Deferring doubtful words for a joint decision joins here; until then the word stands.
-    if (recordObserver_ || recordingActive()) {
-        record(analysisEvent(analysis, currentLayoutID, analysis.decision, std::nullopt));
-    }
 }
 
 // --- Dispatch ------------------------------------------------------------------------------

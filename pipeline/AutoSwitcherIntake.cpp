@@ -143,6 +143,8 @@ void AutoSwitcher::handleBackspace(uint64_t flags) {
 void AutoSwitcher::restoreNewestDeferredWord() {
     DeferredWord word = std::move(deferredWords_.back());
     deferredWords_.pop_back();
+    // A window emptied this way is gone: the next one must not inherit how this one began.
+    if (deferredWords_.empty()) deferredSeededByRescue_ = false;
     buffer_.append(word.entries);
 }
 
@@ -163,15 +165,6 @@ void AutoSwitcher::resetBuffer() {
     isEditingExistingText_ = false;
     lastReplacedWord_.reset();
     postReplacementBackspaces_ = 0;
-}
-
-void AutoSwitcher::handleUndoChord() {
-    // Learning from an explicit undo joins here; the chord still ends the word.
-    resetBuffer();
-}
-
-void AutoSwitcher::countImplicitUndo(const std::string&) {
-    // Counting implicit undos towards learning joins here (main thread).
 }
 
 }  // namespace tavix

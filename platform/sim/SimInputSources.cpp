@@ -28,7 +28,12 @@ std::shared_ptr<const SimInputSource> SimInputSources::find(const std::string& i
 
 std::shared_ptr<const SimInputSource> SimInputSources::enableLayout(const std::string& xkbName) {
     if (auto existing = find(xkbName)) return existing;
-    auto layout = XkbKeyLayout::load(xkbName);
+    return enableLayout(xkbName, XkbKeyLayout::load(xkbName));
+}
+
+std::shared_ptr<const SimInputSource> SimInputSources::enableLayout(
+    const std::string& xkbName, std::shared_ptr<const XkbKeyLayout> layout) {
+    if (auto existing = find(xkbName)) return existing;
     if (!layout) return nullptr;
     auto source = std::make_shared<const SimInputSource>(
         xkbName, layout->displayName(), InputSourceCategory::keyboardInputSource, true, layout);

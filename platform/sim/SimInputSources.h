@@ -57,6 +57,9 @@ public:
     // its source; the first enabled layout becomes the current one. An already enabled layout
     // is answered as is; nullptr when xkb does not know the name.
     std::shared_ptr<const SimInputSource> enableLayout(const std::string& xkbName);
+    // The same with the layout already loaded (runs that build many desktops load each once).
+    std::shared_ptr<const SimInputSource> enableLayout(const std::string& xkbName,
+                                                       std::shared_ptr<const XkbKeyLayout> layout);
     // Adds a source without layout data (an input method, a palette) to the list.
     std::shared_ptr<const SimInputSource> enableOther(const std::string& id,
                                                       const std::string& name,

@@ -94,6 +94,16 @@ Scene::Scene(SceneOptions options) {
     config.keyInterval = options.keyInterval;
     config.recordsDirectory = directory.path();
     config.profileLoader = fixtureLoader();
+    if (options.profileLoadSeconds > 0) {
+        // The first load runs while the session is being built, before it can be slowed.
+        config.profileLoader = [this, load = config.profileLoader,
+                                seconds = options.profileLoadSeconds](
+                                   const std::set<std::string>& layoutIDs,
+                                   const std::vector<LayoutSnapshot>& snapshots) {
+            if (session) session->desktop().dispatch().clock().sleepFor(seconds);
+            return load(layoutIDs, snapshots);
+        };
+    }
     config.recordStatistics = options.recordStatistics;
     config.bundleID = options.bundleID;
     std::string error;
@@ -135,8 +145,12 @@ void Scene::typeLater(std::string_view text, const std::string& layout, double d
                       double interval) {
     auto strokes = desktop().keyStrokesFor(text, layout);
     ASSERT_TRUE(strokes) << "layout " << layout << " cannot type \"" << text << "\"";
+    pressLater(*strokes, delay, interval);
+}
+
+void Scene::pressLater(const std::vector<SimKeyStroke>& strokes, double delay, double interval) {
     SimEventStream* events = &desktop().events();
-    for (const SimKeyStroke& stroke : *strokes) {
+    for (const SimKeyStroke& stroke : strokes) {
         later(delay, [events, stroke] {
             Event event;
             event.keyCode = stroke.keyCode;
@@ -148,6 +162,19 @@ void Scene::typeLater(std::string_view text, const std::string& layout, double d
         });
         delay += interval;
     }
+}
+
+void Scene::clickLater(double delay) {
+    SimEventStream* events = &desktop().events();
+    SimTextField* field = &session->field();
+    later(delay, [events, field] {
+        Event event;
+        event.type = EventType::leftMouseDown;
+        event.location = SimDesktop::pointInField(*field, field->clusterCount());
+        events->postHardware(event);
+        event.type = EventType::leftMouseUp;
+        events->postHardware(event);
+    });
 }
 
 void Scene::later(double delay, std::function<void()> block) {

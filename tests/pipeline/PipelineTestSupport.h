@@ -37,6 +37,8 @@ struct SceneOptions {
     double keyInterval = 0.12;
     bool recordStatistics = false;
     std::string bundleID = "org.example.editor";
+    // Virtual seconds every profile load after the first takes.
+    double profileLoadSeconds = 0;
 };
 
 class Scene {
@@ -54,6 +56,10 @@ public:
     // whatever else is running then (a replacement, a profile load).
     void typeLater(std::string_view text, const std::string& layout, double delay,
                    double interval = 0.05);
+    // The same with the key presses given (Delete, arrows, chords).
+    void pressLater(const std::vector<SimKeyStroke>& strokes, double delay, double interval = 0.05);
+    // A click at the end of the focused field reaches the system `delay` seconds from now.
+    void clickLater(double delay);
     // Runs the block on the main thread `delay` seconds from now.
     void later(double delay, std::function<void()> block);
     void wait(double seconds) { session->wait(seconds); }

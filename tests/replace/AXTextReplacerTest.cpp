@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "replace/AXSupportMemo.h"
 #include "replace/AXTextReplacer.h"
+#include "replace/ReplacementFocus.h"
 #include "tests/replace/ReplacerFixture.h"
 
 namespace tavix::replacetest {
@@ -126,6 +128,35 @@ TEST_F(AccessibilityRoute, PasswordElementCountsAsContextChange) {
               Result::contextChanged);
 }
 
+// Whether the role or the subrole says so, a password field is never a replacement's target.
+TEST_F(AccessibilityRoute, SecureFieldsAreNeverCaptured) {
+    struct Case {
+        std::string bundleID;
+        std::string role;
+        bool password;
+        bool captured;
+    };
+    const std::vector<Case> cases{
+        {"org.example.plain", "AXTextField", false, true},
+        {"org.example.secureRole", "AXSecureTextField", false, false},
+        {"org.example.secureSubrole", "AXTextField", true, false},
+    };
+    for (const Case& c : cases) {
+        SimFieldOptions options;
+        options.role = c.role;
+        options.password = c.password;
+        desktop.launchWithField(c.bundleID, c.bundleID, options);
+        desktop.settle();
+        std::optional<ReplacementFocus> focus = ReplacementFocus::capture(
+            desktop.workspace(), &textAccess, c.bundleID, std::nullopt, true);
+        EXPECT_EQ(focus.has_value(), c.captured) << c.bundleID;
+        if (focus) {
+            EXPECT_EQ(focus->pid, frontPid());
+            EXPECT_TRUE(focus->element);
+        }
+    }
+}
+
 TEST(AXTextReplacerTexts, CompareCanonically) {
     struct Case {
         std::u16string a, b;
@@ -156,6 +187,8 @@ struct FallbackCase {
     std::vector<std::string> typed;
     std::optional<std::string> targetWord = "привет";
     bool password = false;
+    // The old word is left selected; otherwise the caret stands at the end of the text.
+    bool selectionLingers = false;
 };
 
 class Fallback : public ReplacerFixture, public ::testing::WithParamInterface<FallbackCase> {};
@@ -163,16 +196,19 @@ class Fallback : public ReplacerFixture, public ::testing::WithParamInterface<Fa
 TEST_P(Fallback, Outcome) {
     const FallbackCase& c = GetParam();
     SimTextField& field = open(kEditor, c.fieldText, c.support, c.password);
+    token = std::make_shared<ReplacementCancellation>(frontPid());
     if (c.arrange) c.arrange(*this);
 
     Outcome outcome = onWorker([&] {
         return replacer().replaceWord(keysOf("ghbdtn"), "ru", KeyCode::space, 0, 0, {},
-                                      c.targetWord, "ghbdtn", nullptr, std::string(kEditor));
+                                      c.targetWord, "ghbdtn", token, std::string(kEditor));
     });
 
     EXPECT_EQ(outcome, c.expected);
     EXPECT_EQ(field.text(), c.textAfter);
     EXPECT_EQ(typed(), c.typed);
+    const auto end = static_cast<int64_t>(field.utf16().size());
+    EXPECT_EQ(field.selection(), (c.selectionLingers ? TextRange{0, end} : TextRange{end, 0}));
 }
 
 const std::vector<std::string> kRetyped{"#51", "#51", "#51", "#51", "#51", "#51", "привет", "#49"};
@@ -212,6 +248,33 @@ INSTANTIATE_TEST_SUITE_P(
                      {false, false, Path::none, "context_changed", false},
                      "ghbdtn",
                      {}},
+        // The user clicks into another field of the application while the old word is being
+        // selected: the selection is put back and nothing is typed.
+        FallbackCase{"focusMovesWhileSelecting_contextChanged",
+                     "ghbdtn",
+                     SimAxSupport::supported,
+                     [](ReplacerFixture& f) {
+                         SimTextField& other = f.desktop.workspace().addTextField(f.frontPid());
+                         f.textAccess.faults.beforeCall = [&f, &other](std::string_view call) {
+                             if (call == "setSelectedRange") f.desktop.workspace().focus(other);
+                         };
+                     },
+                     {false, false, Path::none, "context_changed", false},
+                     "ghbdtn",
+                     {}},
+        // The deadline passes while the route is still checking the element: the gate closes
+        // before anything is written, and the caller may still deliver the trigger.
+        FallbackCase{"cancelledBeforeTheWrite_noReason",
+                     "ghbdtn",
+                     SimAxSupport::supported,
+                     [](ReplacerFixture& f) {
+                         f.textAccess.faults.beforeCall = [&f](std::string_view call) {
+                             if (call == "isSettable") f.token->cancel();
+                         };
+                     },
+                     {false, false, Path::none, std::nullopt, true},
+                     "ghbdtn",
+                     {}},
         FallbackCase{"settingOff_axDisabled", "ghbdtn", SimAxSupport::supported,
                      [](ReplacerFixture& f) { f.setAccessibilityRoute(false); },
                      byKeystrokes("ax_disabled"), "привет ", kRetyped},
@@ -244,7 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      {false, false, Path::ax, "failed_selection_lingering", false},
                      "ghbdtn",
-                     {}},
+                     {},
+                     "привет",
+                     false,
+                     true},
         // The application autocorrected what it was given: neither text is found.
         FallbackCase{"writeAltered_failedUnknown",
                      "ghbdtn",
@@ -262,6 +328,13 @@ INSTANTIATE_TEST_SUITE_P(
                      SimAxSupport::supported,
                      [](ReplacerFixture& f) { f.textAccess.faults.writeReportsFailure = true; },
                      {true, true, Path::ax, std::nullopt, false},
+                     "привет ",
+                     {"#49"}},
+        FallbackCase{"readBackImpossible_unverified",
+                     "ghbdtn",
+                     SimAxSupport::supported,
+                     [](ReplacerFixture& f) { f.textAccess.faults.readBackFails = true; },
+                     {true, false, Path::ax, std::nullopt, false},
                      "привет ",
                      {"#49"}}),
     caseName<FallbackCase>);
@@ -300,6 +373,28 @@ TEST_F(AccessibilityRoute, SupportingFieldIsReplacedInPlaceAndTheSuccessIsReport
     EXPECT_EQ(desktop.currentLayout(), "ru");
     EXPECT_EQ(reporter->messages, (std::vector<std::string>{"ax.replaced"}));
     EXPECT_EQ(memo->consecutiveUnsupported(kEditor), 0);
+}
+
+// The replacer keeps the memo: three failures in a row put the application on the skip list,
+// and after half an hour one attempt is made again.
+TEST_F(AccessibilityRoute, ApplicationWhereTheRouteKeepsFailingIsSkippedForHalfAnHour) {
+    SimTextField& field = open(kEditor, "", SimAxSupport::unsupported);
+    std::vector<std::optional<std::string>> reasons;
+    auto replaceOnce = [&] {
+        field.setText("ghbdtn");
+        Outcome outcome = replaceGhbdtn();
+        EXPECT_EQ(field.text(), "привет ");
+        reasons.push_back(outcome.axFallback);
+    };
+
+    for (int i = 0; i < 4; ++i) replaceOnce();
+    desktop.wait(AXSupportMemo::retryAfter);
+    replaceOnce();
+    replaceOnce();
+
+    EXPECT_EQ(reasons, (std::vector<std::optional<std::string>>{
+                           "unsupported", "unsupported", "unsupported", "unsupported_cached",
+                           "unsupported", "unsupported_cached"}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "language/KeyboardLayoutManager.h"
@@ -40,9 +41,15 @@ struct AXFaults {
     std::function<std::u16string(const std::u16string&)> rewrite;
     // How many selection changes work; later ones fail. Negative: all work.
     int selectionSetsAllowed = -1;
+    // Reading text back fails once something was written.
+    bool readBackFails = false;
     // Virtual seconds every element call takes.
     double answerDelay = 0;
+    // Called before the element answers, with the call's name ("setSelectedRange" …): lets a
+    // test change the desktop at an exact step of the route.
+    std::function<void(std::string_view call)> beforeCall;
     int focusedElementCalls = 0;
+    int writes = 0;
 };
 
 class FaultyElement : public AccessibleElement {
@@ -50,34 +57,39 @@ public:
     FaultyElement(std::shared_ptr<AccessibleElement> inner, AXFaults& faults, Clock& clock)
         : inner_(std::move(inner)), faults_(faults), clock_(clock) {}
 
-    AXStatus role(std::string& out) const override { return wait(), inner_->role(out); }
-    AXStatus subrole(std::string& out) const override { return wait(), inner_->subrole(out); }
+    AXStatus role(std::string& out) const override { return wait("role"), inner_->role(out); }
+    AXStatus subrole(std::string& out) const override {
+        return wait("subrole"), inner_->subrole(out);
+    }
     AXStatus selectedRange(TextRange& out) const override {
-        return wait(), inner_->selectedRange(out);
+        return wait("selectedRange"), inner_->selectedRange(out);
     }
     AXStatus setSelectedRange(TextRange range) override {
-        wait();
+        wait("setSelectedRange");
         if (faults_.selectionSetsAllowed == 0) return AXStatus::failure;
         if (faults_.selectionSetsAllowed > 0) --faults_.selectionSetsAllowed;
         return inner_->setSelectedRange(range);
     }
     AXStatus selectedText(std::u16string& out) const override {
-        return wait(), inner_->selectedText(out);
+        return wait("selectedText"), inner_->selectedText(out);
     }
     AXStatus setSelectedText(const std::u16string& text) override {
-        wait();
+        wait("setSelectedText");
         if (faults_.writeFails) return AXStatus::failure;
+        ++faults_.writes;
         AXStatus status = inner_->setSelectedText(faults_.rewrite ? faults_.rewrite(text) : text);
         return faults_.writeReportsFailure ? AXStatus::cannotComplete : status;
     }
     AXStatus stringForRange(TextRange range, std::u16string& out) const override {
-        return wait(), inner_->stringForRange(range, out);
+        wait("stringForRange");
+        if (faults_.readBackFails && faults_.writes > 0) return AXStatus::cannotComplete;
+        return inner_->stringForRange(range, out);
     }
     AXStatus numberOfCharacters(int64_t& out) const override {
-        return wait(), inner_->numberOfCharacters(out);
+        return wait("numberOfCharacters"), inner_->numberOfCharacters(out);
     }
     AXStatus isSettable(AXAttribute attribute, bool& out) const override {
-        return wait(), inner_->isSettable(attribute, out);
+        return wait("isSettable"), inner_->isSettable(attribute, out);
     }
     void setMessagingTimeout(double seconds) override { inner_->setMessagingTimeout(seconds); }
     bool isSameElement(const AccessibleElement& other) const override {
@@ -86,7 +98,8 @@ public:
     }
 
 private:
-    void wait() const {
+    void wait(std::string_view call) const {
+        if (faults_.beforeCall) faults_.beforeCall(call);
         if (faults_.answerDelay > 0) clock_.sleepFor(faults_.answerDelay);
     }
 
@@ -269,6 +282,8 @@ public:
     std::vector<Event> posted;
     std::function<void(const Event&)> onPosted;
     std::unique_ptr<TextReplacer> replacerInstance;
+    // The token of a test that hands one to the replacer and lets its setup reach it.
+    std::shared_ptr<ReplacementCancellation> token;
     // A scheduled block a test keeps alive until it ends.
     SourceToken timer;
 };

@@ -1,0 +1,142 @@
+// Key intake on the simulated desktop: which keys build the word, remove from it or throw it
+// away, the stale-typing gap, and the revert count after a correction.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/pipeline/PipelineTestSupport.h"
+
+namespace tavix {
+namespace {
+
+using pipelinetest::Scene;
+using pipelinetest::SceneOptions;
+
+std::vector<uint16_t> keyCodesOf(const KeystrokeBuffer& buffer) {
+    std::vector<uint16_t> codes;
+    for (const KeyEntry& entry : buffer.entries()) codes.push_back(entry.keyCode);
+    return codes;
+}
+
+// --- What each key does to the word --------------------------------------------------------
+
+struct IntakeCase {
+    const char* name;
+    SimKeyStroke key;                // pressed after "ghb" typed on us
+    std::vector<uint16_t> expected;  // the buffer afterwards
+};
+
+class KeyAfterThreeLetters : public testing::TestWithParam<IntakeCase> {};
+
+TEST_P(KeyAfterThreeLetters, LeavesTheBufferAsExpected) {
+    Scene scene;
+    scene.type("ghb", "us");
+    scene.press(GetParam().key.keyCode, GetParam().key.modifiers);
+    EXPECT_EQ(keyCodesOf(scene.switcher().buffer()), GetParam().expected);
+    EXPECT_TRUE(scene.replacements().empty());
+}
+
+constexpr uint16_t kG = 5, kH = 4, kB = 11;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipeline, KeyAfterThreeLetters,
+    testing::Values(
+        IntakeCase{"Letter", {KeyCode::d, 0}, {kG, kH, kB, KeyCode::d}},
+        IntakeCase{"ShiftedLetter", {KeyCode::d, EventFlags::shift}, {kG, kH, kB, KeyCode::d}},
+        IntakeCase{"Delete", {KeyCode::deleteKey, 0}, {kG, kH}},
+        IntakeCase{"OptionDelete", {KeyCode::deleteKey, EventFlags::alternate}, {}},
+        IntakeCase{"LeftArrow", {KeyCode::leftArrow, 0}, {}},
+        IntakeCase{"Escape", {KeyCode::escape, 0}, {}},
+        IntakeCase{"CommandC", {KeyCode::c, EventFlags::command}, {}},
+        IntakeCase{"CommandShiftZ", {KeyCode::z, EventFlags::command | EventFlags::shift}, {}},
+        // Tab is no trigger by default, and Shift-Tab never is: a boundary that ends the text.
+        IntakeCase{"ShiftTab", {KeyCode::tab, EventFlags::shift}, {}},
+        IntakeCase{"Return", {KeyCode::returnKey, 0}, {}},
+        // F1 types nothing: its output is unknown, so the word is given up.
+        IntakeCase{"FunctionKey", {122, 0}, {}}),
+    [](const testing::TestParamInfo<IntakeCase>& info) { return std::string(info.param.name); });
+
+TEST(KeyIntake, NothingIsCollectedInAnExcludedApplication) {
+    Scene scene({.settings = {{"excludedApps", nlohmann::json::array({"org.example.editor"})}}});
+    scene.type("ghbdtn", "us");
+    EXPECT_TRUE(scene.switcher().buffer().empty());
+    scene.type(" ", "us");
+    EXPECT_EQ(scene.text(), "ghbdtn ");
+    EXPECT_TRUE(scene.analyses().empty());
+}
+
+// --- Stale typing gap ----------------------------------------------------------------------
+
+struct GapCase {
+    const char* name;
+    double pause;    // between the correction's last key and the next letter
+    bool stateKept;  // the word and the revert tracking survive
+};
+
+class TypingGap : public testing::TestWithParam<GapCase> {};
+
+TEST_P(TypingGap, OnlyAPauseLongerThanTwoSecondsClearsTheTypingState) {
+    const GapCase& c = GetParam();
+    Scene scene({.keyInterval = 0});
+    scene.type("ghbdtn ", "us");
+    ASSERT_EQ(scene.switcher().lastReplacedWord(), "ghbdtn");
+    scene.type("vb", "us");
+    scene.wait(c.pause);
+    scene.type("h", "us");
+
+    EXPECT_EQ(scene.switcher().buffer().size(), c.stateKept ? 3u : 1u);
+    EXPECT_EQ(scene.switcher().lastReplacedWord().has_value(), c.stateKept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipeline, TypingGap,
+                         testing::Values(GapCase{"Short", 1.99, true},
+                                         GapCase{"Long", 2.01, false}),
+                         [](const testing::TestParamInfo<GapCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(TypingGapBoundary, ExactlyTwoSecondsIsNoGap) {
+    Scene scene;
+    AutoSwitcher& switcher = scene.switcher();
+    EXPECT_TRUE(switcher.checkTypingGap(100.0));  // the first key after a long time
+    EXPECT_FALSE(switcher.checkTypingGap(102.0));
+    EXPECT_TRUE(switcher.checkTypingGap(104.01));
+}
+
+// --- Deleting a correction by hand ---------------------------------------------------------
+
+struct RevertCase {
+    const char* name;
+    const char* typed;  // on us, corrected to ru
+    int deletes;        // pressed right after the correction
+    bool learned;       // the source word is now never corrected in this typing run
+    bool stillTracked;  // more Deletes would still count
+};
+
+class DeletingACorrection : public testing::TestWithParam<RevertCase> {};
+
+TEST_P(DeletingACorrection, CountsTowardsIgnoringTheWord) {
+    const RevertCase& c = GetParam();
+    Scene scene;
+    scene.type(std::string(c.typed) + " ", "us");
+    ASSERT_EQ(scene.layout(), "ru");
+    for (int i = 0; i < c.deletes; ++i) scene.press(KeyCode::deleteKey);
+
+    EXPECT_EQ(scene.switcher().ignoredWords().contains(c.typed), c.learned);
+    EXPECT_EQ(scene.switcher().lastReplacedWord().has_value(), c.stillTracked);
+    EXPECT_TRUE(scene.switcher().isEditingExistingText());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipeline, DeletingACorrection,
+    testing::Values(
+        // "привет" put 6 characters on screen: the fifth Delete judges it reverted.
+        RevertCase{"FourDeletesAreNotEnough", "ghbdtn", 4, false, true},
+        RevertCase{"FiveDeletesRevert", "ghbdtn", 5, true, false},
+        // "мир" is judged after two, but a short word is never learned.
+        RevertCase{"ShortWordIsNotLearned", "vbh", 2, false, false}),
+    [](const testing::TestParamInfo<RevertCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tavix
