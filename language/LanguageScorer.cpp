@@ -297,6 +297,12 @@ TranslationAnalysis LanguageScorer::analyzeTranslations(const std::vector<Layout
         return decide(SwitchDecision::noSwitch,
                       "the best rendering is in the current layout's language");
 
+    // Layouts that share most keys (us/de, ru/ua) type many words identically; switching for
+    // such a word would change nothing on screen, only the layout, and mangle the next words.
+    if (best.word == current->word)
+        return decide(SwitchDecision::noSwitch,
+                      "the best layout types the same text as the current one");
+
     // 8-10: too little text to switch alone.
     if (n == 1)
         return decide(best.score >= 80 ? SwitchDecision::ambiguous : SwitchDecision::tooShort,

@@ -57,7 +57,7 @@ TEST_P(DecisionTable, Decides) {
 }
 
 const Shown kMistUs{"us", "mist", 50, true};
-const Shown kMistDe{"de", "mist", 51, true};
+const Shown kMistDe{"de", "nist", 51, true};
 
 INSTANTIATE_TEST_SUITE_P(
     LanguageScorer, DecisionTable,
@@ -222,24 +222,29 @@ INSTANTIATE_TEST_SUITE_P(
 
         // Conflict words: 1.3 × threshold and three times the runner-up.
         DecisionCase{"conflict_margin",
-                     {{"us", "mist", 55, true}, {"de", "mist", 150, true}},
+                     {{"us", "mist", 55, true}, {"de", "nist", 150, true}},
                      "us",
                      D::ambiguous,
                      "",
                      M::balanced,
-                     {{"us", "mist", 55, true}, {"de", "mist", 150, true}}},
+                     {{"us", "mist", 55, true}, {"de", "nist", 150, true}}},
         DecisionCase{"no_conflict_same_scores",
-                     {{"us", "mist", 55, true}, {"de", "mist", 150, true}},
+                     {{"us", "mist", 55, true}, {"de", "nist", 150, true}},
                      "us",
                      D::switched,
                      "de"},
         DecisionCase{"conflict_three_times",
-                     {{"us", "mist", 55, true}, {"de", "mist", 170, true}},
+                     {{"us", "mist", 55, true}, {"de", "nist", 170, true}},
                      "us",
                      D::switched,
                      "de",
                      M::balanced,
-                     {{"us", "mist", 55, true}, {"de", "mist", 170, true}}},
+                     {{"us", "mist", 55, true}, {"de", "nist", 170, true}}},
+        // Both layouts type the same text: a switch would change only the layout.
+        DecisionCase{"same_text_on_both_layouts",
+                     {{"us", "unit", 20, false}, {"de", "unit", 90, true}},
+                     "us",
+                     D::noSwitch},
         DecisionCase{"conflict_raises_threshold",
                      {kMistUs, kMistDe},
                      "us",
