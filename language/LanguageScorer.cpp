@@ -297,11 +297,15 @@ TranslationAnalysis LanguageScorer::analyzeTranslations(const std::vector<Layout
         return decide(SwitchDecision::noSwitch,
                       "the best rendering is in the current layout's language");
 
-    // Layouts that share most keys (us/de, ru/ua) type many words identically; switching for
-    // such a word would change nothing on screen, only the layout, and mangle the next words.
-    if (best.word == current->word)
+    // Layouts that share most keys (us/de, ru/ua) type many words identically. A switch for
+    // such a word changes nothing on screen, only the layout, and mangles the next words when
+    // it is wrong: allow it only for a dictionary word of the target language that is no word
+    // of the current one (the layout then follows the language the user is writing).
+    if (best.word == current->word &&
+        (!best.known ||
+         (currentProfile && profiles_->isKnownWord(current->word, currentProfile->code))))
         return decide(SwitchDecision::noSwitch,
-                      "the best layout types the same text as the current one");
+                      "the best layout types the same text and it is no clearer word there");
 
     // 8-10: too little text to switch alone.
     if (n == 1)
