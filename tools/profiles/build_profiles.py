@@ -33,9 +33,18 @@ WORDS2_MAX_RANK = 10000
 MAIN_PARTNER_WEIGHT = 2
 # Longer words are never typed as one word (the keystroke buffer holds 50 keys).
 MAX_WORD_LENGTH = 40
-# v(g) below this is dropped: such n-grams are rare or typical of wrong-layout typing.
-MIN_WEIGHT = 1e-3
-# The frequency-weighted median of 500 * (B + T) over a language's own words of 3+ letters.
+# v(g) below this is dropped as noise (a handful of rare words). Keeping the rest matters: a
+# real word with an n-gram missing from the table scores as if it were partly gibberish.
+MIN_WEIGHT = 1e-6
+# An n-gram more common in wrong-layout typing than this share of its use in the language is
+# left out: gibberish must not collect points from it.
+MAX_WRONG_SHARE = 0.5
+# Exponent applied to the words' frequency weights for the n-gram statistics (0: every word of
+# the list counts the same, 1: true frequencies).
+FLATTEN = 0.5
+# The scale is set on words this long and longer, the ones that are judged by their n-grams.
+MEDIAN_LENGTH = 4
+# The weighted median of 500 * (B + T) over a language's own words of MEDIAN_LENGTH+ letters.
 TARGET_MEDIAN = 40.0
 # A layout serves a language when it types this share of the language's letters (by use).
 LAYOUT_COVERAGE = 0.99
@@ -77,6 +86,11 @@ class Frequencies:
     def weighted(self, min_length=1):
         return [(w, self.weight[w]) for w in self.words if len(w) >= min_length]
 
+    def flattened(self):
+        """The words weighted by weight ** FLATTEN: n-gram statistics over the true frequencies
+        would describe the hundred most common (short, function) words and little else."""
+        return [(w, self.weight[w] ** FLATTEN) for w in self.words]
+
 
 # --- dictionaries ------------------------------------------------------------------------------
 
@@ -113,9 +127,17 @@ def dictionary_forms(language, frequent):
             if language.elision_prefixes:
                 forms = {f for f in forms if "'" not in f or f in frequent}
             if language.lemmas == "all" or not forms.isdisjoint(frequent):
+                if language.max_forms_per_root and len(forms) > language.max_forms_per_root:
+                    # Prefix-rich scripts give thousands of forms per root; keep the frequent
+                    # ones and the shortest, the rest are left to the n-grams.
+                    shortest = sorted(forms, key=lambda f: (len(f), f))
+                    forms = (forms & frequent) | set(shortest[:language.max_forms_per_root])
                 chosen |= forms
-            elif normal(root) in forms:
+                continue
+            if normal(root) in forms:
                 chosen.add(normal(root))
+            if language.rare_form_length:
+                chosen |= {f for f in forms if len(f) <= language.rare_form_length}
         log(f"  {name}: {len(dictionary.roots)} roots ({roots} used), "
             f"{time.time() - started:.0f} s")
     return chosen if frequent is not None else everything
@@ -149,12 +171,15 @@ def check_layouts(language, frequencies, known):
         typed = xkb.layout(name).forward
         missing = sorted(c for c in mass if c not in typed)
         coverage = 1 - sum(mass[c] for c in missing) / total
-        # Variants without dead keys ("es(nodeadkeys)") leave accents to the compose key; their
-        # users still write the language, so only the primary layout must type every letter.
-        needed = LAYOUT_COVERAGE if name == language.input_source_ids[0] else VARIANT_COVERAGE
-        if coverage < needed:
+        # Variants without dead keys ("es(nodeadkeys)", "gr(nodeadkeys)") leave accents to the
+        # compose key; their users still write the language, so only the primary layout must
+        # type every letter, and a variant that types less is only reported.
+        if name == language.input_source_ids[0] and coverage < LAYOUT_COVERAGE:
             raise SystemExit(f"{language.code}: {name} cannot type {''.join(missing)}"
                              f" ({coverage:.1%} of the letters)")
+        if coverage < VARIANT_COVERAGE:
+            log(f"  {name} types {coverage:.1%} of the letters (not {''.join(missing)});"
+                " it is served all the same")
 
 
 def primary_layout(language):
@@ -180,13 +205,55 @@ def partner_languages(language, frequencies):
             if code in frequencies]
 
 
+def partner_shares(language, partners, frequencies, n):
+    """q: each n-gram's share of the partners' words typed on this language's layout, the
+    partners mixed by their weights."""
+    q = {}
+    total_weight = sum(weight for _, weight in partners)
+    for partner, weight in partners:
+        rendered = retyped(frequencies[partner.code].flattened(), partner, language)
+        for gram, share in scoring.gram_shares(rendered, n).items():
+            q[gram] = q.get(gram, 0.0) + share * weight / total_weight
+    return q
+
+
+def ngram_weights(language, frequencies):
+    """(bigrams, trigrams, scale) of a language. p: n-gram shares over its words (frequency
+    weights flattened); q: over other-script partners' words typed on its layout (gibberish); s: over
+    same-script partners' words typed on its layout (real words of a neighbour). An n-gram is
+    dropped when q > MAX_WRONG_SHARE * p, else weighs p^2 / (p + q + s); then everything is
+    scaled so that the median word of the language gets TARGET_MEDIAN from its n-grams."""
+    freq = frequencies[language.code]
+    partners = partner_languages(language, frequencies)
+    cross = [(p, w) for p, w in partners if p.script != language.script]
+    same = [(p, w) for p, w in partners if p.script == language.script]
+    own = freq.flattened()
+    tables = []
+    for n in (2, 3):
+        tables.append(scoring.discriminative(
+            scoring.gram_shares(own, n), partner_shares(language, cross, frequencies, n),
+            partner_shares(language, same, frequencies, n), MIN_WEIGHT, MAX_WRONG_SHARE))
+    v2, v3 = tables
+    median = scoring.weighted_median(
+        [(scoring.ngram_part(w, v2, v3), weight) for w, weight in own if len(w) >= MEDIAN_LENGTH])
+    k = TARGET_MEDIAN / median
+    bigrams = {g: float(f"{k * v:.6g}") for g, v in v2.items()}
+    trigrams = {g: float(f"{k * v:.6g}") for g, v in v3.items()}
+    return bigrams, trigrams, k
+
+
 def build_language(language, frequencies, known_layouts):
     log(f"{language.code}: {language.display_name}")
     freq = frequencies[language.code]
     check_layouts(language, freq, known_layouts)
     frequent = set(freq.words)
     dictionary = dictionary_forms(language, frequent)
-    partners = partner_languages(language, frequencies)
+    # Only other-script partners make a word a clash: typed on the wrong layout it is junk
+    # that happens to read as a real word. A same-script neighbour's reading ("службі" typed
+    # on "ru" is "службы") is a real word of both languages, kept in both and left to the
+    # conflict rules.
+    partners = [(p, w) for p, w in partner_languages(language, frequencies)
+                if p.script != language.script]
 
     def reads_as_partner_word(word, partner_list, own_rank=None):
         """(partner code, rendering) when word, typed on this language's layout, reads as a
@@ -221,8 +288,21 @@ def build_language(language, frequencies, known_layouts):
 
     common = {w for w in frequent if len(w) >= 3}
     dropped = []
-    for w in sorted(dictionary):
+    pieced = 0
+    words2_set = set(words2)
+
+    def known_by_parts(word):
+        """The application knows a hyphenated word whose parts it knows ("aninou-nos")."""
+        parts = scoring.hyphen_parts(word)
+        return parts is not None and all(
+            (part in words2_set) if len(part) == 2 else (part in common) for part in parts)
+
+    # Plain words first, so that the parts are in place when the hyphenated ones come.
+    for w in sorted(dictionary, key=lambda w: ("-" in w, w)):
         if len(w) < 3 or w in common:
+            continue
+        if "-" in w and known_by_parts(w):
+            pieced += 1
             continue
         clash = reads_as_partner_word(w, partners)
         if clash:
@@ -231,24 +311,7 @@ def build_language(language, frequencies, known_layouts):
             common.add(w)
     common = sorted(common)
 
-    # N-gram weights: p over the language's frequency-weighted words, q over its partners'
-    # words typed on this language's layout.
-    own = freq.weighted()
-    p2, p3 = scoring.gram_shares(own, 2), scoring.gram_shares(own, 3)
-    q2, q3 = {}, {}
-    total_weight = sum(weight for _, weight in partners)
-    for partner, weight in partners:
-        rendered = retyped(frequencies[partner.code].weighted(), partner, language)
-        for q, n in ((q2, 2), (q3, 3)):
-            for gram, share in scoring.gram_shares(rendered, n).items():
-                q[gram] = q.get(gram, 0.0) + share * weight / total_weight
-    v2 = scoring.discriminative(p2, q2, MIN_WEIGHT)
-    v3 = scoring.discriminative(p3, q3, MIN_WEIGHT)
-    median = scoring.weighted_median(
-        [(scoring.ngram_part(w, v2, v3), weight) for w, weight in freq.weighted(3)])
-    k = TARGET_MEDIAN / median
-    bigrams = {g: float(f"{k * v:.6g}") for g, v in v2.items()}
-    trigrams = {g: float(f"{k * v:.6g}") for g, v in v3.items()}
+    bigrams, trigrams, k = ngram_weights(language, frequencies)
 
     profile = {
         "code": language.code,
@@ -270,6 +333,7 @@ def build_language(language, frequencies, known_layouts):
         "trigrams": len(trigrams),
         "K": k,
         "dropped words2": dropped2,
+        "hyphenated words known by their parts": pieced,
         "dropped dictionary words": dropped,
     }
     return profile, figures
@@ -302,10 +366,18 @@ def quality(language, profile, frequencies):
 # --- output ------------------------------------------------------------------------------------
 
 
+# The order of the keys in the files: the header first, so that the application decides from a
+# file's first bytes whether it is wanted, and the large word list last.
+KEY_ORDER = ("code", "displayName", "inputSourceIDs", "words1", "words2", "bigrams", "trigrams",
+             "commonWords")
+
+
 def dump(profile):
-    """One stable layout: sorted keys, one list element or table entry per line, 6 digits."""
+    """One stable layout: the keys in KEY_ORDER, one list element or table entry per line
+    (sorted), numbers with 6 significant digits."""
     lines = ["{"]
-    keys = sorted(profile)
+    keys = [key for key in KEY_ORDER if key in profile]
+    keys += sorted(key for key in profile if key not in KEY_ORDER)
     for index, key in enumerate(keys):
         value = profile[key]
         end = "," if index < len(keys) - 1 else ""

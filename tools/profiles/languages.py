@@ -32,15 +32,24 @@ class Language:
     # Which dictionary roots give their inflected forms: "all", or "frequent" (roots with a
     # form among the frequency list's words; every other root gives its bare form only).
     lemmas: str = "frequent"
+    # With "frequent": roots without a frequent form give their forms of at most this many
+    # letters as well (0: only their bare form). Russian and Ukrainian inflect every noun,
+    # adjective and verb into ten to thirty forms; all of them would be 1.4 and 3 million
+    # words, too many to load quickly, and the long rare forms are the ones the n-grams judge
+    # well on their own.
+    rare_form_length: int = 0
+    # Roots with a frequent form give at most this many forms (0: all of them), besides the
+    # frequent forms themselves; for scripts whose prefixes multiply the forms of every root.
+    max_forms_per_root: int = 0
     # Capitalised dictionary roots are names and abbreviations in most languages, so only
     # lower-case roots are used; German capitalises every noun.
     capitalised_roots: bool = False
     # Keep only frequency-list words the dictionary knows (for lists that are visibly mixed
     # with another language's words, like the Ukrainian one with Russian subtitles).
     frequency_needs_dictionary: bool = False
-    # Other-script languages whose words, typed by mistake on this language's layout, the
-    # n-gram weights must tell apart; values are relative weights (how common the pairing of
-    # the two layouts is).
+    # Languages whose words, typed by mistake on this language's layout, the n-gram weights
+    # must tell apart; values are relative weights among the other-script partners (how common
+    # the pairing of the two layouts is). Same-script partners: see below.
     partners: dict = field(default_factory=dict)
     # Elided forms like "dell'acqua" multiply the word set by the number of articles; the
     # words are kept only when they are in the frequency list.
@@ -48,8 +57,11 @@ class Language:
 
 
 # Partners of a profile in a non-Latin script: languages typed on Latin layouts, and the other
-# way round. Same-script languages are never partners: they share most n-grams, and the
-# dictionaries and conflict words must tell them apart instead.
+# way round. Same-script languages share most n-grams, so a same-script partner only lowers the
+# weight of what the two have in common (it never removes an n-gram). Russian and Ukrainian
+# are partners: their layouts differ in four letter keys, and a word typed on the wrong one of
+# the two should read worse than the word typed right. English and German are not: measured
+# on real text, it made more German words switch to English (loanwords, compounds).
 _LATIN_LANGUAGES = {"en": 4, "de": 1, "fr": 1, "es": 1, "it": 1, "pl": 1, "pt": 1}
 _NON_LATIN_LANGUAGES = {"ru": 4, "uk": 2, "be": 1, "bg": 1, "kk": 1, "el": 1, "he": 1, "ar": 1}
 
@@ -85,7 +97,8 @@ LANGUAGES = (
             "ru", "ru(phonetic)", "ru(phonetic_winkeys)", "ru(typewriter)", "ru(legacy)",
             "ru(typewriter-legacy)", "ru(mac)", "ru(dos)", "us(rus)", "de(ru)", "by(ru)",
         ),
-        partners=_LATIN_LANGUAGES,
+        rare_form_length=9,
+        partners={**_LATIN_LANGUAGES, "uk": 4},
     ),
     Language(
         code="uk",
@@ -99,7 +112,8 @@ LANGUAGES = (
         input_source_ids=("ua", "ua(winkeys)", "ua(typewriter)", "ua(phonetic)", "ua(macOS)",
                           "ua(legacy)", "ua(rstu)", "ua(homophonic)"),
         frequency_needs_dictionary=True,
-        partners={**_LATIN_LANGUAGES, "pl": 2},
+        rare_form_length=9,
+        partners={**_LATIN_LANGUAGES, "pl": 2, "ru": 4},
     ),
     Language(
         code="de",
@@ -252,6 +266,7 @@ LANGUAGES = (
         dictionaries=("he_IL",),
         frequency_list="hebrew",
         input_source_ids=("il", "il(lyx)", "il(phonetic)"),
+        max_forms_per_root=40,
         partners={**_LATIN_LANGUAGES, "ru": 2},
     ),
     Language(
@@ -265,6 +280,7 @@ LANGUAGES = (
         dictionaries=("ar",),
         frequency_list="arabic",
         input_source_ids=("ara", "ara(azerty)", "ara(digits)", "ara(qwerty)", "ara(mac)"),
+        max_forms_per_root=40,
         partners={**_LATIN_LANGUAGES, "fr": 3},
     ),
 )

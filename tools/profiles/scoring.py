@@ -30,11 +30,15 @@ def gram_shares(weighted_words, n):
     return {gram: count / total for gram, count in counts.items()} if total else {}
 
 
-def discriminative(p, q, min_weight):
-    """v(g) = p^2 / (p + q): typical of the language and untypical of wrong-layout typing."""
+def discriminative(p, q, s, min_weight, max_wrong_share):
+    """v(g) = p^2 / (p + q + s): typical of the language and untypical of wrong-layout typing
+    (q) and of a same-script neighbour (s); 0 (left out) when q > max_wrong_share * p."""
     out = {}
     for gram, share in p.items():
-        v = share * share / (share + q.get(gram, 0.0))
+        wrong = q.get(gram, 0.0)
+        if wrong > max_wrong_share * share:
+            continue
+        v = share * share / (share + wrong + s.get(gram, 0.0))
         if v >= min_weight:
             out[gram] = v
     return out
