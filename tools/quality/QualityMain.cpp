@@ -252,6 +252,8 @@ struct Direction {
     bool isFalseSwitch = false;  // measures unwanted switches (lower is better)
     std::size_t untypable = 0;
     std::size_t unchanged = 0;  // typed on the other layout, the word comes out as it is
+    // Switched although the target layout types the same text: only the layout changes.
+    std::size_t switchedSameText = 0;
 };
 
 void printMisses(const Direction& direction, std::size_t limit) {
@@ -316,6 +318,13 @@ void measurePair(const Pair& pair, const Options& options,
             SwitchAnalysis typedRight = scorer.analyze(*keys, own.layout);
             const bool switched = typedRight.decision == SwitchDecision::switched;
             right.tally.add(length, count, switched);
+            if (switched) {
+                for (const ScoringDetail& detail : typedRight.scoringDetails) {
+                    if (detail.profileCode == other.code &&
+                        toLower(detail.word) == toLower(typedRight.currentWord))
+                        right.switchedSameText += count;
+                }
+            }
             if (switched && options.misses > 0)
                 right.misses.push_back({word, count, std::move(typedRight)});
         }
@@ -347,6 +356,9 @@ void measurePair(const Pair& pair, const Options& options,
         if (direction.untypable) std::cout << "  (" << direction.untypable << " not typable)";
         if (direction.unchanged)
             std::cout << "  (" << direction.unchanged << " the same on both layouts)";
+        if (direction.switchedSameText)
+            std::cout << "  (" << direction.switchedSameText
+                      << " switched to a layout that types the same text)";
         std::cout << "\n";
     }
     for (const Direction& direction : directions) printMisses(direction, options.misses);
