@@ -8,6 +8,8 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/Commands.h"
 #include "app/SimulatedSession.h"
@@ -65,17 +67,35 @@ public:
                   << "\"";
         if (before != scene.meant) std::cout << " - but " << before << " is selected";
         std::cout << "\n";
+        // Words too short to judge alone wait; when a clear word follows, the waiting words are
+        // retyped together with it (each gets its own record, the waiting ones without scores).
+        std::vector<std::pair<std::string, std::string>> waiting;  // on screen, meant
         for (std::size_t i = recordsBefore; i < session_->records().size(); ++i) {
             const auto* analysis = std::get_if<WordAnalysisEvent>(&session_->records()[i]);
             if (!analysis) continue;
+            const std::string rendering = targetRendering(*analysis);
+            if (analysis->decision == SwitchDecision::deferred) {
+                std::cout << "   appeared \"" << analysis->word
+                          << "\"  ->  too short to judge alone: waits for the next word\n";
+                waiting.emplace_back(analysis->word, rendering);
+                continue;
+            }
+            if (analysis->targetLayoutID && rendering.empty()) continue;
             std::cout << "   appeared \"" << analysis->word << "\"";
             if (analysis->targetLayoutID) {
-                std::cout << "  ->  Tavix retyped it as \"" << targetRendering(*analysis)
-                          << "\" and switched to " << *analysis->targetLayoutID << "\n";
+                std::string typed, meant;
+                for (const auto& [word, target] : waiting) {
+                    typed += word + " ";
+                    meant += target + " ";
+                }
+                std::cout << "  ->  Tavix retyped \"" << typed << analysis->word << "\" as \""
+                          << meant << rendering << "\" and switched to "
+                          << *analysis->targetLayoutID << "\n";
             } else {
                 std::cout << "  ->  left alone (" << switchDecisionName(analysis->decision)
                           << ")\n";
             }
+            waiting.clear();
         }
         std::cout << "   the field now ends in \"" << session_->field().text().substr(fieldBefore)
                   << "\"; layout " << session_->currentLayout() << "\n";
@@ -121,10 +141,12 @@ int runDemoCommand(const Args&) {
             Demo demo(std::move(session));
             demo.introduce();
             const Scene scenes[] = {
+                // A clear word; short words that wait for the next ones; the typist
+                // switching languages each time without touching the layout.
                 {"Привет, как дела? ", "ru"},
-                {"Все хорошо, спасибо. ", "ru"},
-                {"Let me check the weather ", "us"},
-                {"and then call you. ", "us"},
+                {"I am on my way home. ", "us"},
+                {"На улице идёт снег. ", "ru"},
+                {"See you at the station at six. ", "us"},
             };
             int number = 1;
             for (const Scene& scene : scenes) demo.play(scene, number++);
