@@ -7,18 +7,14 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/Commands.h"
+#include "app/ScorerWorkbench.h"
 #include "app/SettingsKeys.h"
-#include "language/KeyboardLayoutManager.h"
-#include "language/KeycodeTranslator.h"
-#include "language/LanguageProfileManager.h"
 #include "language/LanguageScorer.h"
-#include "platform/sim/SimDesktop.h"
 #include "support/Log.h"
 #include "support/ReleaseChannel.h"
 #include "support/SettingsStore.h"
@@ -133,42 +129,29 @@ public:
 
     // False (after a message) when the layouts cannot be set up.
     bool setUp() {
-        for (const std::string& id : options_.layouts) {
-            if (!desktop_.inputSources().enableLayout(id)) {
-                std::cerr << "tavix analyze: xkb does not know the layout '" << id << "'\n";
-                return false;
-            }
+        settings_ = std::make_unique<SettingsStore>();
+        registerSettingsDefaults(*settings_, currentReleaseChannel());
+        bench_ = std::make_unique<ScorerWorkbench>(options_.layouts, options_.profileDirectory,
+                                                   settings_.get());
+        if (!bench_->unknownLayouts().empty()) {
+            std::cerr << "tavix analyze: xkb does not know the layout '"
+                      << bench_->unknownLayouts().front() << "'\n";
+            return false;
         }
-        layouts_ = KeyboardLayoutManager::create(desktop_.dispatch(), desktop_.inputSources());
-        translator_ = std::make_shared<KeycodeTranslator>(layouts_);
-        std::weak_ptr<KeycodeTranslator> weak = translator_;
-        layouts_->setLayoutsChangedHook([weak](const std::vector<InputSourceRef>& sources) {
-            if (auto translator = weak.lock()) translator->rebuildCache(sources);
-        });
-        layouts_->refresh();
-
-        auto profiles = std::make_shared<LanguageProfileManager>(options_.profileDirectory);
-        profiles->loadProfiles(
-            std::set<std::string>(options_.layouts.begin(), options_.layouts.end()));
-        profiles->detectConflicts(LanguageProfileManager::buildLayoutSnapshots(layouts_));
         std::vector<std::string> missing;
         for (const std::string& id : options_.layouts)
-            if (!profiles->profileByInputSourceID(id)) missing.push_back(id);
+            if (!bench_->profiles().profileByInputSourceID(id)) missing.push_back(id);
         if (!missing.empty()) {
             std::cerr << "tavix analyze: no language profile for";
             for (const std::string& id : missing) std::cerr << ' ' << id;
-            std::cerr << " in " << profiles->profileDirectory() << "\n";
+            std::cerr << " in " << bench_->profiles().profileDirectory() << "\n";
         }
 
-        settings_ = std::make_unique<SettingsStore>();
-        registerSettingsDefaults(*settings_, currentReleaseChannel());
-        scorer_ =
-            std::make_unique<LanguageScorer>(profiles, translator_, layouts_, settings_.get());
-        scorer_->setSensitivity(options_.sensitivity.value_or(parseSensitivityMode(
+        LanguageScorer& scorer = bench_->scorer();
+        scorer.setSensitivity(options_.sensitivity.value_or(parseSensitivityMode(
             settings_->stringForKey(SettingsKeys::sensitivityMode).value_or(""))));
-        scorer_->reloadWordCaches();
-        scorer_->reloadTriggerSettings();
-        profiles_ = std::move(profiles);
+        scorer.reloadWordCaches();
+        scorer.reloadTriggerSettings();
         return true;
     }
 
@@ -177,10 +160,9 @@ public:
         std::optional<std::string> typedOn;
         std::vector<KeyEntry> entries;
         for (const std::string& id : options_.layouts) {
-            if (auto strokes = desktop_.keyStrokesFor(word, id)) {
+            if (auto keys = bench_->keysFor(word, id)) {
                 typedOn = id;
-                for (const SimKeyStroke& stroke : *strokes)
-                    entries.push_back(KeyEntry::fromEvent(stroke.keyCode, stroke.modifiers));
+                entries = std::move(*keys);
                 break;
             }
         }
@@ -189,8 +171,8 @@ public:
             return false;
         }
         const std::string current = options_.current.value_or(*typedOn);
-        const SwitchAnalysis analysis = scorer_->analyze(entries, current);
-        const std::vector<Rendering> renderings = translator_->renderAll(entries);
+        const SwitchAnalysis analysis = bench_->scorer().analyze(entries, current);
+        const std::vector<Rendering> renderings = bench_->translator().renderAll(entries);
         if (options_.json)
             printJson(word, *typedOn, current, analysis, renderings);
         else
@@ -258,7 +240,7 @@ private:
                               {"target", nullptr},
                               {"targetWord", nullptr},
                               {"reason", analysis.trace.reason},
-                              {"sensitivity", sensitivityModeName(scorer_->sensitivityMode())}};
+                              {"sensitivity", sensitivityModeName(bench_->scorer().sensitivityMode())}};
         if (analysis.target) {
             out["target"] = analysis.target->id;
             out["targetWord"] = targetWord(analysis, renderings);
@@ -282,12 +264,8 @@ private:
     }
 
     const Options& options_;
-    SimDesktop desktop_;
-    std::shared_ptr<KeyboardLayoutManager> layouts_;
-    std::shared_ptr<KeycodeTranslator> translator_;
-    std::shared_ptr<const LanguageProfileManager> profiles_;
-    std::unique_ptr<SettingsStore> settings_;
-    std::unique_ptr<LanguageScorer> scorer_;
+    std::unique_ptr<SettingsStore> settings_;  // outlives the scorer that reads it
+    std::unique_ptr<ScorerWorkbench> bench_;
 };
 
 }  // namespace

@@ -17,14 +17,9 @@
 namespace tavix {
 namespace {
 
+using pipelinetest::keyCodesOf;
 using pipelinetest::Scene;
 using pipelinetest::SceneOptions;
-
-std::vector<uint16_t> keyCodesOf(const KeystrokeBuffer& buffer) {
-    std::vector<uint16_t> codes;
-    for (const KeyEntry& entry : buffer.entries()) codes.push_back(entry.keyCode);
-    return codes;
-}
 
 std::vector<nlohmann::json> incidentsOfKind(Scene& scene, const std::string& kind) {
     std::vector<nlohmann::json> found;

@@ -82,4 +82,11 @@ private:
     std::vector<SourceToken> timers_;
 };
 
+// The key codes the buffer holds, oldest first.
+inline std::vector<uint16_t> keyCodesOf(const KeystrokeBuffer& buffer) {
+    std::vector<uint16_t> codes;
+    for (const KeyEntry& entry : buffer.entries()) codes.push_back(entry.keyCode);
+    return codes;
+}
+
 }  // namespace tavix::pipelinetest

@@ -12,16 +12,12 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "language/KeyboardLayoutManager.h"
-#include "language/KeycodeTranslator.h"
-#include "language/LanguageProfileManager.h"
+#include "app/ScorerWorkbench.h"
 #include "language/LanguageScorer.h"
-#include "platform/sim/SimDesktop.h"
 #include "support/Log.h"
 #include "support/Unicode.h"
 #include "tools/quality/CorpusWords.h"
@@ -194,22 +190,12 @@ std::string row(const std::string& label, std::size_t labelWidth) {
 // The scorer as the application has it for one pair of enabled layouts.
 class PairScorer {
 public:
-    PairScorer(const Pair& pair, const Options& options) {
-        desktop_.inputSources().enableLayout(pair.first.layout);
-        desktop_.inputSources().enableLayout(pair.second.layout);
-        layouts_ = KeyboardLayoutManager::create(desktop_.dispatch(), desktop_.inputSources());
-        translator_ = std::make_shared<KeycodeTranslator>(layouts_);
-        std::weak_ptr<KeycodeTranslator> weak = translator_;
-        layouts_->setLayoutsChangedHook([weak](const std::vector<InputSourceRef>& sources) {
-            if (auto translator = weak.lock()) translator->rebuildCache(sources);
-        });
-        layouts_->refresh();
-        auto profiles = std::make_shared<LanguageProfileManager>(options.profileDirectory);
-        profiles->loadProfiles({pair.first.layout, pair.second.layout});
-        profiles->detectConflicts(LanguageProfileManager::buildLayoutSnapshots(layouts_));
+    PairScorer(const Pair& pair, const Options& options)
+        : bench_({pair.first.layout, pair.second.layout}, options.profileDirectory) {
         for (const Language& language : {pair.first, pair.second}) {
-            const LanguageProfile* profile = profiles->profileByInputSourceID(language.layout);
-            if (!desktop_.inputSources().find(language.layout))
+            const LanguageProfile* profile =
+                bench_.profiles().profileByInputSourceID(language.layout);
+            if (!bench_.desktop().inputSources().find(language.layout))
                 problems_.push_back("xkb has no layout " + language.layout);
             else if (!profile)
                 problems_.push_back("no profile serves " + language.layout);
@@ -217,31 +203,22 @@ public:
                 problems_.push_back(language.layout + " is served by the " + profile->code +
                                     " profile, not " + language.code);
         }
-        scorer_ = std::make_unique<LanguageScorer>(profiles, translator_, layouts_, nullptr);
-        scorer_->setSensitivity(options.sensitivity);
+        bench_.scorer().setSensitivity(options.sensitivity);
     }
 
     const std::vector<std::string>& problems() const { return problems_; }
 
     std::optional<std::vector<KeyEntry>> keysFor(const std::string& word,
                                                  const std::string& layout) {
-        auto strokes = desktop_.keyStrokesFor(word, layout);
-        if (!strokes) return std::nullopt;
-        std::vector<KeyEntry> entries;
-        for (const SimKeyStroke& stroke : *strokes)
-            entries.push_back(KeyEntry::fromEvent(stroke.keyCode, stroke.modifiers));
-        return entries;
+        return bench_.keysFor(word, layout);
     }
 
     SwitchAnalysis analyze(const std::vector<KeyEntry>& entries, const std::string& current) {
-        return scorer_->analyze(entries, current);
+        return bench_.scorer().analyze(entries, current);
     }
 
 private:
-    SimDesktop desktop_;
-    std::shared_ptr<KeyboardLayoutManager> layouts_;
-    std::shared_ptr<KeycodeTranslator> translator_;
-    std::unique_ptr<LanguageScorer> scorer_;
+    ScorerWorkbench bench_;
     std::vector<std::string> problems_;
 };
 
