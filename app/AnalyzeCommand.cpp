@@ -150,8 +150,7 @@ public:
         LanguageScorer& scorer = bench_->scorer();
         scorer.setSensitivity(options_.sensitivity.value_or(parseSensitivityMode(
             settings_->stringForKey(SettingsKeys::sensitivityMode).value_or(""))));
-        scorer.reloadWordCaches();
-        scorer.reloadTriggerSettings();
+        scorer.reloadTriggerSettings();  // the word lists were read when it was built
         return true;
     }
 
