@@ -13,7 +13,8 @@
 
 #include "app/Commands.h"
 #include "app/ScorerWorkbench.h"
-#include "app/SettingsKeys.h"
+#include "platform/Paths.h"
+#include "support/SettingsKeys.h"
 #include "language/LanguageScorer.h"
 #include "support/Log.h"
 #include "support/ReleaseChannel.h"
@@ -129,7 +130,7 @@ public:
 
     // False (after a message) when the layouts cannot be set up.
     bool setUp() {
-        settings_ = std::make_unique<SettingsStore>();
+        settings_ = std::make_unique<SettingsStore>(Paths::fromEnvironment().settingsFile());
         registerSettingsDefaults(*settings_, currentReleaseChannel());
         bench_ = std::make_unique<ScorerWorkbench>(options_.layouts, options_.profileDirectory,
                                                    settings_.get());

@@ -5,8 +5,9 @@
 #include <iostream>
 #include <optional>
 
-#include "app/SettingsKeys.h"
+#include "platform/Paths.h"
 #include "support/Log.h"
+#include "support/SettingsKeys.h"
 #include "support/SettingsStore.h"
 
 namespace tavix {
@@ -199,7 +200,7 @@ int runDefaultsCommand(const Args& args) {
         log::addSink([](LogCategory, LogLevel level, const std::string& text) {
             if (level >= LogLevel::notice) std::cerr << "tavix defaults: " << text << "\n";
         });
-    SettingsStore store;
+    SettingsStore store(Paths::fromEnvironment().settingsFile());
     return runDefaultsCommand(args, store, currentReleaseChannel(), std::cout, std::cerr);
 }
 

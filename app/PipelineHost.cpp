@@ -12,6 +12,7 @@
 #include "records/Telemetry.h"
 #include "replace/TextReplacer.h"
 #include "support/SettingsStore.h"
+#include "support/SettingsKeys.h"
 
 namespace tavix {
 namespace {
@@ -214,9 +215,9 @@ void PipelineHost::scheduleSettingsApplication() {
 void PipelineHost::applySettings() {
     SettingsStore& settings = *options_.settings;
     autoSwitcher_->reloadSettings();
-    autoSwitcher_->setEnabled(settings.boolForKey("autoSwitchEnabled"));
+    autoSwitcher_->setEnabled(settings.boolForKey(SettingsKeys::autoSwitchEnabled));
     const SensitivityMode mode =
-        parseSensitivityMode(settings.stringForKey("sensitivityMode").value_or("balanced"));
+        parseSensitivityMode(settings.stringForKey(SettingsKeys::sensitivityMode).value_or("balanced"));
     std::weak_ptr<AutoSwitcher> weak = autoSwitcher_;
     autoSwitcher_->performOnTapThread([weak, mode] {
         auto switcher = weak.lock();
@@ -228,7 +229,7 @@ void PipelineHost::applySettings() {
         }
     });
     const bool recordStatistics =
-        options_.statisticsFollowSettings && settings.boolForKey("statisticsEnabled");
+        options_.statisticsFollowSettings && settings.boolForKey(SettingsKeys::statisticsEnabled);
     if (recordStatistics && !options_.statistics->statisticsEnabled() &&
         options_.statistics->recordingPossible()) {
         options_.statistics->fileLogger().prepareDirectory();

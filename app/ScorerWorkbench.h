@@ -12,7 +12,7 @@
 #include "language/KeycodeTranslator.h"
 #include "language/LanguageProfileManager.h"
 #include "language/LanguageScorer.h"
-#include "pipeline/KeyEntry.h"
+#include "language/KeyEntry.h"
 #include "platform/sim/SimDesktop.h"
 
 namespace tavix {

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/SettingsKeys.h"
+#include "support/SettingsKeys.h"
 #include "app/SimulatedSession.h"
 #include "language/SwitchDecision.h"
 #include "platform/Paths.h"

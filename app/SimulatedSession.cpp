@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/SettingsKeys.h"
+#include "support/SettingsKeys.h"
 #include "input/TapHost.h"
 #include "records/IncidentLog.h"
 #include "records/SwitchStatistics.h"

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pipeline/KeyEntry.h"
+#include "language/KeyEntry.h"
 #include "platform/InputSources.h"
 
 namespace tavix {

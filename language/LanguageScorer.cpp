@@ -7,6 +7,7 @@
 #include "language/ScorerText.h"
 #include "support/SettingsStore.h"
 #include "support/Unicode.h"
+#include "support/SettingsKeys.h"
 
 namespace tavix {
 
@@ -80,19 +81,19 @@ void LanguageScorer::reloadWordCaches() {
     cachedNoSwitchWords_ = WordSet();
     cachedLearnedWords_ = WordSet();
     if (!defaults_) return;
-    for (const std::string& word : defaults_->arrayForKey("noSwitchWords"))
+    for (const std::string& word : defaults_->arrayForKey(SettingsKeys::noSwitchWords))
         cachedNoSwitchWords_.insert(word);
-    for (const std::string& word : defaults_->arrayForKey("learnedWords"))
+    for (const std::string& word : defaults_->arrayForKey(SettingsKeys::learnedWords))
         cachedLearnedWords_.insert(word);
 }
 
 void LanguageScorer::reloadTriggerSettings() {
     if (defaults_) {
         triggerChars_.assign(std::begin(kPunctuationTriggers), std::end(kPunctuationTriggers));
-        if (defaults_->boolForKey("triggerSpace")) triggerChars_.push_back(U' ');
+        if (defaults_->boolForKey(SettingsKeys::triggerSpace)) triggerChars_.push_back(U' ');
         alwaysTriggerKeyCodes_.clear();
-        if (defaults_->boolForKey("triggerTab")) alwaysTriggerKeyCodes_.push_back(kTabKeyCode);
-        if (defaults_->boolForKey("triggerEnter")) {
+        if (defaults_->boolForKey(SettingsKeys::triggerTab)) alwaysTriggerKeyCodes_.push_back(kTabKeyCode);
+        if (defaults_->boolForKey(SettingsKeys::triggerEnter)) {
             alwaysTriggerKeyCodes_.push_back(kReturnKeyCode);
             alwaysTriggerKeyCodes_.push_back(kKeypadEnterKeyCode);
         }

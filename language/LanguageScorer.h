@@ -22,7 +22,7 @@
 #include "language/LanguageProfileManager.h"
 #include "language/SwitchDecision.h"
 #include "language/WordSet.h"
-#include "pipeline/KeyEntry.h"
+#include "language/KeyEntry.h"
 
 namespace tavix {
 

@@ -9,6 +9,7 @@
 #include "records/SwitchStatistics.h"
 #include "support/SettingsStore.h"
 #include "support/Unicode.h"
+#include "support/SettingsKeys.h"
 
 namespace tavix {
 
@@ -72,9 +73,9 @@ void AutoSwitcher::performOnTapThread(Block block) {
 }
 
 void AutoSwitcher::reloadSettings() {
-    std::vector<std::string> excluded = settings_.arrayForKey("excludedApps");
-    bool playSound = settings_.boolForKey("playSwitchSound");
-    std::string soundName = settings_.stringForKey("switchSoundName").value_or("Tink");
+    std::vector<std::string> excluded = settings_.arrayForKey(SettingsKeys::excludedApps);
+    bool playSound = settings_.boolForKey(SettingsKeys::playSwitchSound);
+    std::string soundName = settings_.stringForKey(SettingsKeys::switchSoundName).value_or("Tink");
     std::weak_ptr<AutoSwitcher> weak = weak_from_this();
     performOnTapThread([weak, excluded = std::move(excluded), playSound,
                         soundName = std::move(soundName)] {

@@ -34,7 +34,7 @@
 #include "language/LanguageProfileManager.h"
 #include "language/LanguageScorer.h"
 #include "language/SwitchDecision.h"
-#include "pipeline/KeyEntry.h"
+#include "language/KeyEntry.h"
 #include "pipeline/KeystrokeBuffer.h"
 #include "platform/Events.h"
 #include "platform/Platform.h"

@@ -12,20 +12,11 @@
 #include "language/KeyboardLayoutManager.h"
 #include "pipeline/AutoSwitcher.h"
 #include "support/Log.h"
+#include "support/SettingsKeys.h"
 #include "support/SettingsStore.h"
 #include "support/Unicode.h"
 
 namespace tavix {
-namespace {
-
-constexpr const char* kNoSwitchWordsKey = "noSwitchWords";
-constexpr const char* kLearnedWordsKey = "learnedWords";
-constexpr const char* kUndoCountsKey = "undoCounts";
-constexpr const char* kExcludedAppsKey = "excludedApps";
-constexpr const char* kSkipAfterManualSwitchKey = "skipAfterManualSwitch";
-
-}  // namespace
-
 // --- Tap thread ----------------------------------------------------------------------------
 
 void AutoSwitcher::handleUndoChord() {
@@ -124,7 +115,7 @@ void AutoSwitcher::recordImplicitUndo(const std::string& word) {
     const std::string lower = toLower(word);
     if (lower.empty()) return;
     // A malformed stored dictionary reads as empty and is replaced by this write.
-    std::map<std::string, std::int64_t> counts = settings_.dictionaryForKey(kUndoCountsKey);
+    std::map<std::string, std::int64_t> counts = settings_.dictionaryForKey(SettingsKeys::undoCounts);
     std::int64_t previous = 0;
     if (auto found = counts.find(lower); found != counts.end()) {
         // A hand-edited count may be anything; it never overflows or goes below zero here.
@@ -134,13 +125,13 @@ void AutoSwitcher::recordImplicitUndo(const std::string& word) {
     if (count < kAutoLearnUndoThreshold) {
         counts[lower] = count;
         if (counts.size() > kMaxUndoCountEntries) counts = {{lower, count}};
-        settings_.setDictionary(kUndoCountsKey, counts);
+        settings_.setDictionary(SettingsKeys::undoCounts, counts);
         printLearningNotice("AutoSwitcher: Undo count for '" + lower + "' is now " +
                             std::to_string(count) + "/" + std::to_string(kAutoLearnUndoThreshold));
         return;
     }
     counts.erase(lower);
-    settings_.setDictionary(kUndoCountsKey, counts);
+    settings_.setDictionary(SettingsKeys::undoCounts, counts);
     addNoSwitchWord(lower);
     printLearningNotice("AutoSwitcher: Auto-learned '" + lower + "' into noSwitchWords after " +
                         std::to_string(count) + " undos");
@@ -149,20 +140,20 @@ void AutoSwitcher::recordImplicitUndo(const std::string& word) {
 void AutoSwitcher::addNoSwitchWord(const std::string& word) {
     const std::string lower = toLower(word);
     if (lower.empty()) return;
-    std::vector<std::string> noSwitch = settings_.arrayForKey(kNoSwitchWordsKey);
+    std::vector<std::string> noSwitch = settings_.arrayForKey(SettingsKeys::noSwitchWords);
     if (std::find(noSwitch.begin(), noSwitch.end(), lower) == noSwitch.end()) {
         noSwitch.push_back(lower);
         std::sort(noSwitch.begin(), noSwitch.end());
-        settings_.setArray(kNoSwitchWordsKey, noSwitch);
+        settings_.setArray(SettingsKeys::noSwitchWords, noSwitch);
     }
     // A word is never both taught and refused.
-    std::vector<std::string> learned = settings_.arrayForKey(kLearnedWordsKey);
+    std::vector<std::string> learned = settings_.arrayForKey(SettingsKeys::learnedWords);
     if (auto found = std::find(learned.begin(), learned.end(), lower); found != learned.end()) {
         learned.erase(found);
-        settings_.setArray(kLearnedWordsKey, learned);
+        settings_.setArray(SettingsKeys::learnedWords, learned);
     }
-    std::map<std::string, std::int64_t> counts = settings_.dictionaryForKey(kUndoCountsKey);
-    if (counts.erase(lower) > 0) settings_.setDictionary(kUndoCountsKey, counts);
+    std::map<std::string, std::int64_t> counts = settings_.dictionaryForKey(SettingsKeys::undoCounts);
+    if (counts.erase(lower) > 0) settings_.setDictionary(SettingsKeys::undoCounts, counts);
 
     std::weak_ptr<AutoSwitcher> weak = weak_from_this();
     performOnTapThread([weak] {
@@ -172,7 +163,7 @@ void AutoSwitcher::addNoSwitchWord(const std::string& word) {
 }
 
 void AutoSwitcher::noteManualLayoutSwitch() {
-    const bool skip = settings_.boolForKey(kSkipAfterManualSwitchKey);
+    const bool skip = settings_.boolForKey(SettingsKeys::skipAfterManualSwitch);
     std::optional<std::string> current;
     if (std::optional<CurrentLayout> layout = layouts_->current()) current = layout->id;
     const double now = dispatch_.clock().now();
@@ -243,9 +234,9 @@ bool AutoSwitcher::toggleFrontAppExcluded() {
         front->pid == platform_.workspace->currentProcessID()) {
         return false;
     }
-    std::vector<std::string> excluded = settings_.arrayForKey(kExcludedAppsKey);
+    std::vector<std::string> excluded = settings_.arrayForKey(SettingsKeys::excludedApps);
     if (std::erase(excluded, front->bundleID) == 0) excluded.push_back(front->bundleID);
-    settings_.setArray(kExcludedAppsKey, excluded);
+    settings_.setArray(SettingsKeys::excludedApps, excluded);
     reloadSettings();
     return true;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pipeline/KeyEntry.h"
+#include "language/KeyEntry.h"
 
 namespace tavix {
 

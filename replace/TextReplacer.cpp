@@ -7,6 +7,7 @@
 #include "records/IncidentLog.h"
 #include "records/Telemetry.h"
 #include "support/Log.h"
+#include "support/SettingsKeys.h"
 #include "support/SettingsStore.h"
 #include "support/Unicode.h"
 #include "support/dispatch/Dispatch.h"
@@ -18,7 +19,6 @@ using Outcome = TextReplacer::ReplacementOutcome;
 using Path = Outcome::Path;
 
 constexpr uint16_t kBackspaceKey = 51;
-constexpr std::string_view kAXReplacementEnabled = "axReplacementEnabled";
 
 Outcome outcome(Path path, std::optional<std::string> fallback, bool triggerPending) {
     return Outcome{false, false, path, std::move(fallback), triggerPending};
@@ -178,8 +178,7 @@ TextReplacer::ReplacementOutcome TextReplacer::replace(const Request& request) {
 
 std::optional<TextReplacer::ReplacementOutcome> TextReplacer::tryAccessibility(Run& run) {
     const Request& request = run.request;
-    std::optional<nlohmann::json> enabled = defaults_.objectForKey(kAXReplacementEnabled);
-    if (enabled && !defaults_.boolForKey(kAXReplacementEnabled)) {
+    if (!isAxReplacementEnabled(defaults_)) {
         run.fallback = reason(kAXDisabled);
         return std::nullopt;
     }

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pipeline/KeyEntry.h"
+#include "language/KeyEntry.h"
 #include "platform/Events.h"
 #include "platform/Platform.h"
 #include "replace/AXSupportMemo.h"

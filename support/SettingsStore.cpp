@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <limits>
 
-#include "platform/Paths.h"
 #include "support/Log.h"
 #include "support/Unicode.h"
 
@@ -156,8 +155,6 @@ bool writeAll(int fd, const std::string& text) {
 }
 
 }  // namespace
-
-SettingsStore::SettingsStore() : SettingsStore(Paths::fromEnvironment().settingsFile()) {}
 
 SettingsStore::SettingsStore(std::string filePath)
     : filePath_(std::move(filePath)), observers_(std::make_shared<Observers>()) {

@@ -42,9 +42,8 @@ class SettingsStore {
 public:
     using Observer = std::function<void(const std::string& key)>;
 
-    // The store of this user: Paths::fromEnvironment().settingsFile().
-    SettingsStore();
-    // A store kept in `filePath` (its directory is created on the first write).
+    // A store kept in `filePath` (its directory is created on the first write). Whoever wires
+    // the application names the file (the user's is Paths::settingsFile()).
     explicit SettingsStore(std::string filePath);
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;

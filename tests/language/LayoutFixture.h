@@ -11,7 +11,7 @@
 
 #include "language/KeyboardLayoutManager.h"
 #include "language/KeycodeTranslator.h"
-#include "pipeline/KeyEntry.h"
+#include "language/KeyEntry.h"
 #include "platform/sim/SimDesktop.h"
 
 namespace tavix::langtest {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "app/DefaultsCommand.h"
-#include "app/SettingsKeys.h"
+#include "support/SettingsKeys.h"
 #include "support/SettingsStore.h"
 #include "tests/support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "app/SettingsKeys.h"
+#include "support/SettingsKeys.h"
 #include "support/SettingsStore.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "app/SettingsKeys.h"
+#include "support/SettingsKeys.h"
 
 #include "support/SettingsStore.h"
 
