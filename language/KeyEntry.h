@@ -4,11 +4,14 @@
 
 #include <cstdint>
 
+#include "platform/Events.h"
+
 namespace tavix {
 
 struct KeyEntry {
     // Only caps lock, shift and option are kept: they change the character a key types.
-    static constexpr uint64_t kRelevantFlags = 0x10000 | 0x20000 | 0x80000;
+    static constexpr uint64_t kRelevantFlags =
+        EventFlags::alphaShift | EventFlags::shift | EventFlags::alternate;
 
     uint16_t keyCode = 0;
     uint64_t flags = 0;

@@ -44,9 +44,9 @@ KeycodeTranslator::KeycodeTranslator(const std::shared_ptr<KeyboardLayoutManager
 
 uint32_t KeycodeTranslator::modifierState(uint64_t flags) {
     uint32_t state = 0;
-    if (flags & kShiftFlag) state |= KeyLayout::kShiftState;
-    if (flags & kAlphaShiftFlag) state |= KeyLayout::kAlphaLockState;
-    if (flags & kOptionFlag) state |= KeyLayout::kOptionState;
+    if (flags & EventFlags::shift) state |= KeyLayout::kShiftState;
+    if (flags & EventFlags::alphaShift) state |= KeyLayout::kAlphaLockState;
+    if (flags & EventFlags::alternate) state |= KeyLayout::kOptionState;
     return state;
 }
 

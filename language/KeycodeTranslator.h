@@ -37,11 +37,6 @@ class KeycodeTranslator {
 public:
     // How often a miss off the main thread may ask for a layout refresh.
     static constexpr double kOffMainRecoveryInterval = 1.0;
-    // The only flags that change what a key types.
-    static constexpr uint64_t kAlphaShiftFlag = 0x10000;
-    static constexpr uint64_t kShiftFlag = 0x20000;
-    static constexpr uint64_t kOptionFlag = 0x80000;
-
     // Reads the keyboard type once. The translator holds the manager weakly; `layouts` and its
     // Dispatch must be alive at creation.
     explicit KeycodeTranslator(const std::shared_ptr<KeyboardLayoutManager>& layouts);

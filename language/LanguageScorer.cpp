@@ -20,16 +20,14 @@ constexpr char32_t kPunctuationTriggers[] = {U'.', U',',      U'!',      U'?',  
 // Text containing any of these looks like programming or markup.
 constexpr std::u32string_view kCodeIndicators = U"/@{}()<>=[]\\|#$%^&*~`";
 
-// Only caps lock, shift and option change what a key types.
-constexpr uint64_t kDualRoleModifierMask = 0xB0000;
 
 bool isCodeIndicator(char32_t codePoint) {
     return kCodeIndicators.find(codePoint) != std::u32string_view::npos;
 }
 
 std::size_t modifierIndex(uint64_t modifiers) {
-    return ((modifiers >> 16) & 1) | (((modifiers >> 17) & 1) << 1) |
-           (((modifiers >> 19) & 1) << 2);
+    return ((modifiers & EventFlags::alphaShift) ? 1 : 0) | ((modifiers & EventFlags::shift) ? 2 : 0) |
+           ((modifiers & EventFlags::alternate) ? 4 : 0);
 }
 
 }  // namespace
@@ -65,7 +63,7 @@ LanguageScorer::LanguageScorer(std::shared_ptr<const LanguageProfileManager> pro
       defaults_(defaults) {
     triggerChars_.assign(std::begin(kPunctuationTriggers), std::end(kPunctuationTriggers));
     triggerChars_.insert(triggerChars_.begin(), U' ');
-    alwaysTriggerKeyCodes_ = {kReturnKeyCode, kKeypadEnterKeyCode, kTabKeyCode};
+    alwaysTriggerKeyCodes_ = {KeyCode::returnKey, KeyCode::keypadEnter, KeyCode::tab};
     dualRoleFlat_.fill(-1);
     reloadWordCaches();
 }
@@ -92,10 +90,10 @@ void LanguageScorer::reloadTriggerSettings() {
         triggerChars_.assign(std::begin(kPunctuationTriggers), std::end(kPunctuationTriggers));
         if (defaults_->boolForKey(SettingsKeys::triggerSpace)) triggerChars_.push_back(U' ');
         alwaysTriggerKeyCodes_.clear();
-        if (defaults_->boolForKey(SettingsKeys::triggerTab)) alwaysTriggerKeyCodes_.push_back(kTabKeyCode);
+        if (defaults_->boolForKey(SettingsKeys::triggerTab)) alwaysTriggerKeyCodes_.push_back(KeyCode::tab);
         if (defaults_->boolForKey(SettingsKeys::triggerEnter)) {
-            alwaysTriggerKeyCodes_.push_back(kReturnKeyCode);
-            alwaysTriggerKeyCodes_.push_back(kKeypadEnterKeyCode);
+            alwaysTriggerKeyCodes_.push_back(KeyCode::returnKey);
+            alwaysTriggerKeyCodes_.push_back(KeyCode::keypadEnter);
         }
     }
     clearDualRoleCache();
@@ -155,7 +153,7 @@ bool LanguageScorer::isDualRoleKey(uint16_t keyCode, uint64_t flags,
         dualRoleOther_.clear();
         dualRoleCacheSource_ = currentSource;
     }
-    const uint64_t modifiers = flags & kDualRoleModifierMask;
+    const uint64_t modifiers = flags & KeyEntry::kRelevantFlags;
     if (std::optional<bool> cached = cachedDualRole(keyCode, modifiers)) return *cached;
     return computeDualRole(keyCode, flags, currentSource);
 }
@@ -185,7 +183,7 @@ bool LanguageScorer::computeDualRole(uint16_t keyCode, uint64_t flags,
         complete = true;
         break;
     }
-    if (complete) storeDualRole(keyCode, flags & kDualRoleModifierMask, answer);
+    if (complete) storeDualRole(keyCode, flags & KeyEntry::kRelevantFlags, answer);
     return answer;
 }
 

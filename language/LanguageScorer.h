@@ -50,10 +50,6 @@ public:
     static constexpr double kCrossScriptThresholdFactor = 0.7;
     static constexpr double kCrossScriptConfidenceFactor = 0.8;
     static constexpr double kCrossScriptShortWordFactor = 0.8;
-    // Key codes of Return, keypad Enter and Tab.
-    static constexpr uint16_t kReturnKeyCode = 36;
-    static constexpr uint16_t kKeypadEnterKeyCode = 76;
-    static constexpr uint16_t kTabKeyCode = 48;
 
     // `profiles`, `translator` and `layouts` are shared with the pipeline; without a translator
     // or layouts (tools that score renderings they made themselves) nothing is rendered and no
