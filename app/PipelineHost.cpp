@@ -26,15 +26,13 @@ PipelineHost::PipelineHost(const Platform& platform, Options options)
       options_(std::move(options)),
       lifetime_(std::make_shared<PipelineHost*>(this)) {
     if (!platform_.dispatch || !platform_.events || !platform_.inputSources ||
-        !platform_.workspace || !options_.settings) {
-        throw std::invalid_argument(
-            "PipelineHost needs dispatch, events, input sources, workspace and settings");
+        !platform_.workspace || !options_.settings || !options_.records.isComplete() ||
+        !options_.axMemo) {
+        throw std::invalid_argument("PipelineHost needs dispatch, events, input sources, "
+                                    "workspace, settings, records and the accessibility memo");
     }
     Dispatch& dispatch = *platform_.dispatch;
-    if (!options_.statistics) options_.statistics = SwitchStatistics::shared();
-    if (options_.incidents) {
-        telemetry_ = std::make_shared<Telemetry>(dispatch.clock(), options_.incidents);
-    }
+    const Records& records = options_.records;
 
     layouts_ = KeyboardLayoutManager::create(dispatch, *platform_.inputSources);
     translator_ = std::make_shared<KeycodeTranslator>(layouts_);
@@ -42,8 +40,8 @@ PipelineHost::PipelineHost(const Platform& platform, Options options)
 
     TextReplacer::Options replacerOptions;
     replacerOptions.axMemo = options_.axMemo;
-    replacerOptions.incidents = options_.incidents;
-    replacerOptions.telemetry = telemetry_;
+    replacerOptions.incidents = records.incidents;
+    replacerOptions.telemetry = records.telemetry;
     replacer_ = std::make_shared<TextReplacer>(platform_, *options_.settings, layouts_,
                                                syntheticSource_, std::move(replacerOptions));
 
@@ -53,12 +51,12 @@ PipelineHost::PipelineHost(const Platform& platform, Options options)
     dependencies.layouts = layouts_;
     dependencies.translator = translator_;
     dependencies.replacer = replacer_;
-    dependencies.incidents = options_.incidents;
-    dependencies.statistics = options_.statistics;
+    dependencies.incidents = records.incidents;
+    dependencies.statistics = records.statistics;
     dependencies.profileLoader = options_.profileLoader;
     autoSwitcher_ = AutoSwitcher::create(std::move(dependencies));
 
-    tap_ = TapHost::create(platform_, syntheticSource_, options_.incidents);
+    tap_ = TapHost::create(platform_, syntheticSource_, records.incidents);
     autoSwitcher_->setEventTapManager(tap_);
 }
 
@@ -80,17 +78,17 @@ bool PipelineHost::start() {
         SecureInputProbe* probe = platform_.secureInput;
         layouts_->setSecureInputCheck([probe] { return probe->isSecureEventInputEnabled(); });
     }
-    std::shared_ptr<IncidentLog> incidents = options_.incidents;
+    std::shared_ptr<IncidentLog> incidents = options_.records.incidents;
     layouts_->setIncidentRecorder(
         [incidents](const std::string& kind, std::map<std::string, std::string> details) {
             std::optional<IncidentLog::Kind> parsed = IncidentLog::kindFromRawValue(kind);
             if (!parsed) return;
             IncidentLog::Details converted(details.begin(), details.end());
-            (incidents ? incidents : IncidentLog::shared())->record(*parsed, converted);
+            incidents->record(*parsed, converted);
         });
-    std::shared_ptr<Telemetry> telemetry = telemetry_;
+    std::shared_ptr<Telemetry> telemetry = options_.records.telemetry;
     layouts_->setSlowCallReporter([telemetry](const std::string& name, double milliseconds) {
-        (telemetry ? telemetry : Telemetry::shared())->slowCall(name, milliseconds);
+        telemetry->slowCall(name, milliseconds);
     });
 
     applySettings();
@@ -230,14 +228,15 @@ void PipelineHost::applySettings() {
     });
     const bool recordStatistics =
         options_.statisticsFollowSettings && settings.boolForKey(SettingsKeys::statisticsEnabled);
-    if (recordStatistics && !options_.statistics->statisticsEnabled() &&
-        options_.statistics->recordingPossible()) {
-        options_.statistics->fileLogger().prepareDirectory();
+    SwitchStatistics& statistics = *options_.records.statistics;
+    if (recordStatistics && !statistics.statisticsEnabled() && statistics.recordingPossible()) {
+        statistics.fileLogger().prepareDirectory();
     }
-    options_.statistics->setStatisticsEnabled(recordStatistics);
+    statistics.setStatisticsEnabled(recordStatistics);
 }
 
 AutoSwitcher::ProfileLoader sharedProfileLoader(std::string directory) {
+    if (directory.empty()) directory = Paths::fromEnvironment().profilesDir();
     struct Cache {
         std::mutex mutex;
         std::map<std::set<std::string>, std::shared_ptr<const LanguageProfileManager>> managers;

@@ -13,6 +13,7 @@
 
 #include "pipeline/AutoSwitcher.h"
 #include "platform/Platform.h"
+#include "records/Records.h"
 #include "support/Subscription.h"
 #include "support/dispatch/Dispatch.h"
 
@@ -33,14 +34,11 @@ public:
     struct Options {
         // Required; must outlive the host.
         SettingsStore* settings = nullptr;
-        // Null: the process-wide records. A host given its own incident log also gives the
-        // replacer and the layout manager a telemetry bound to it, so nothing reaches the
-        // process-wide files.
-        std::shared_ptr<IncidentLog> incidents;
-        std::shared_ptr<SwitchStatistics> statistics;
+        // Required: where the pipeline's incidents, statistics and reports go.
+        Records records;
         // False: statistics stay off whatever the setting says.
         bool statisticsFollowSettings = true;
-        // Null: the process-wide memo.
+        // Required: what the accessibility route remembers of each application.
         std::shared_ptr<AXSupportMemo> axMemo;
         // Null: profiles are read from the profile directory at every load.
         AutoSwitcher::ProfileLoader profileLoader;
@@ -69,7 +67,6 @@ private:
 
     Platform platform_;
     Options options_;
-    std::shared_ptr<Telemetry> telemetry_;
     std::shared_ptr<KeyboardLayoutManager> layouts_;
     std::shared_ptr<KeycodeTranslator> translator_;
     std::shared_ptr<EventSource> syntheticSource_;

@@ -17,7 +17,8 @@ ScorerWorkbench::ScorerWorkbench(const std::vector<std::string>& layouts,
     });
     layouts_->refresh();
 
-    profiles_ = std::make_shared<LanguageProfileManager>(profileDirectory);
+    profiles_ = std::make_shared<LanguageProfileManager>(
+        profileDirectory.empty() ? desktop_.platform().paths.profilesDir() : profileDirectory);
     profiles_->loadProfiles(std::set<std::string>(layouts.begin(), layouts.end()));
     profiles_->detectConflicts(LanguageProfileManager::buildLayoutSnapshots(layouts_));
     scorer_ = std::make_unique<LanguageScorer>(profiles_, translator_, layouts_, settings);

@@ -187,28 +187,16 @@ std::optional<Options> parseOptions(const Args& args, std::ostream& err) {
     return options;
 }
 
-// A private directory for the run's records, removed at the end; while it lives the XDG state
-// and config directories point into it, so nothing the run does can reach the user's files.
+// A private directory for the run's settings and records, removed at the end: every session's
+// desktop keeps its config and state directories there, so nothing the run does can reach the
+// user's files.
 class RunDirectory {
 public:
     RunDirectory() {
         std::string pattern = Paths::fromEnvironment().tempDir + "/tavix-simulate-XXXXXX";
         if (::mkdtemp(pattern.data())) path_ = pattern;
-        if (path_.empty()) return;
-        for (const char* name : {"XDG_STATE_HOME", "XDG_CONFIG_HOME"}) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            ::setenv(name, path_.c_str(), 1);
-        }
     }
     ~RunDirectory() {
-        for (const auto& [name, old] : saved_) {
-            if (old) {
-                ::setenv(name, old->c_str(), 1);
-            } else {
-                ::unsetenv(name);
-            }
-        }
         std::error_code ignored;
         if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
     }
@@ -218,7 +206,6 @@ public:
 
 private:
     std::string path_;
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
 nlohmann::ordered_json wordsJson(const std::vector<WordAnalysisEvent>& analyses) {

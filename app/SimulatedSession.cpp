@@ -130,28 +130,30 @@ std::unique_ptr<SimulatedSession> SimulatedSession::create(const Config& config,
         return nullptr;
     }
     desktop.setKeyInterval(config.keyInterval);
+    // Everything the session writes stays in its own directory.
+    Paths paths = desktop.platform().paths;
+    paths.configDir = config.recordsDirectory;
+    paths.stateDir = config.recordsDirectory;
+    desktop.setPaths(paths);
     session->field_ = &desktop.launchWithField(config.bundleID, config.appName);
 
     // Settings in memory only: registered defaults are never written.
-    session->settings_ = std::make_unique<SettingsStore>(config.recordsDirectory + "/settings.json");
+    session->settings_ = std::make_unique<SettingsStore>(paths.settingsFile());
     registerSettingsDefaults(*session->settings_, currentReleaseChannel());
     nlohmann::json overrides = nlohmann::json::object();
     overrides[SettingsKeys::autoSwitchEnabled] = true;
     for (const auto& [key, value] : config.settings) overrides[key] = value;
     session->settings_->registerDefaults(overrides);
 
-    session->incidents_ =
-        std::make_shared<IncidentLog>(desktop.dispatch(), config.recordsDirectory, false);
-    SwitchStatistics::Options statisticsOptions;
-    statisticsOptions.logDir = config.recordsDirectory;
-    statisticsOptions.recordUnderTestRunner = config.recordStatistics;
-    session->statistics_ =
-        std::make_shared<SwitchStatistics>(desktop.dispatch(), std::move(statisticsOptions));
+    Records::Options recordsOptions;
+    recordsOptions.mirrorIncidentsToLog = false;
+    recordsOptions.recordStatisticsUnderTestRunner = config.recordStatistics;
+    session->pipelineRecords_ =
+        Records::create(desktop.dispatch(), desktop.platform().paths.stateDir, recordsOptions);
 
     PipelineHost::Options options;
     options.settings = session->settings_.get();
-    options.incidents = session->incidents_;
-    options.statistics = session->statistics_;
+    options.records = session->pipelineRecords_;
     options.statisticsFollowSettings = config.recordStatistics;
     options.axMemo = std::make_shared<AXSupportMemo>();
     options.profileLoader = config.profileLoader;

@@ -65,7 +65,9 @@ public:
         // Settings on top of the registered defaults (autoSwitchEnabled is on unless set here).
         std::vector<std::pair<std::string, nlohmann::json>> settings;
         double keyInterval = 0.12;            // seconds of virtual time between key presses
-        std::string recordsDirectory;         // where the incident log writes
+        // Where the session's settings file, incidents and statistics go (the desktop's config
+        // and state directories).
+        std::string recordsDirectory;
         AutoSwitcher::ProfileLoader profileLoader;
         std::string bundleID = "org.example.editor";
         std::string appName = "Editor";
@@ -98,8 +100,8 @@ public:
     int completedReplacements() const;
     // The codes of the language profiles the pipeline loaded.
     std::vector<std::string> languageCodes() const;
-    IncidentLog& incidents() { return *incidents_; }
-    SwitchStatistics& statistics() { return *statistics_; }
+    IncidentLog& incidents() { return *pipelineRecords_.incidents; }
+    SwitchStatistics& statistics() { return *pipelineRecords_.statistics; }
     SettingsStore& settings() { return *settings_; }
 
 private:
@@ -108,8 +110,7 @@ private:
     SimDesktop desktop_;
     SimTextField* field_ = nullptr;
     std::unique_ptr<SettingsStore> settings_;
-    std::shared_ptr<IncidentLog> incidents_;
-    std::shared_ptr<SwitchStatistics> statistics_;
+    Records pipelineRecords_;
     std::unique_ptr<PipelineHost> host_;
     std::vector<StatisticsRecord> records_;
 };

@@ -1,6 +1,7 @@
 #include "input/TapHost.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "records/IncidentLog.h"
 #include "support/Log.h"
@@ -42,15 +43,14 @@ TapHost::TapHost(Passkey, const Platform& platform, std::shared_ptr<EventSource>
                  std::shared_ptr<IncidentLog> incidents)
     : platform_(platform),
       syntheticSource_(std::move(syntheticSource)),
-      incidents_(std::move(incidents)) {}
+      incidents_(std::move(incidents)) {
+    if (!platform_.dispatch || !platform_.events || !incidents_) {
+        throw std::invalid_argument("TapHost needs dispatch, events and an incident log");
+    }
+}
 
 TapHost::~TapHost() {
     stop();
-}
-
-IncidentLog& TapHost::incidents() {
-    if (!incidents_) incidents_ = IncidentLog::shared();
-    return *incidents_;
 }
 
 bool TapHost::start() {
@@ -154,7 +154,7 @@ std::optional<Event> TapHost::routeDuringBlock(EventType type, const Event& even
     if (elapsed > maxBlockingDuration_) {
         log::error(LogCategory::tap, "Blocking watchdog triggered after {:.1f}s — force-resetting",
                    elapsed);
-        incidents().record(IncidentLog::Kind::blockingWatchdog,
+        incidents_->record(IncidentLog::Kind::blockingWatchdog,
                            {{"blocked_ms", static_cast<int64_t>(elapsed * 1000)},
                             {"pending", static_cast<int64_t>(pendingEvents_.size())}});
         forceReset(elapsed);
@@ -178,7 +178,7 @@ void TapHost::holdKey(EventType type, const Event& event) {
         for (const PendingEvent& pending : pendingEvents_) keys += pending.isKeyRecord() ? 1 : 0;
         if (keys >= kNormalPendingEvents) {
             pendingEventsOverflowed_ = true;
-            incidents().record(IncidentLog::Kind::pendingOverflow,
+            incidents_->record(IncidentLog::Kind::pendingOverflow,
                                {{"pending", static_cast<int64_t>(pendingEvents_.size())}});
             if (onPendingEventsOverflow) onPendingEventsOverflow();
         }
@@ -262,7 +262,7 @@ void TapHost::forceReset(double blockedSeconds) {
         replayPendingEvents(false);
         return;
     }
-    incidents().record(
+    incidents_->record(
         IncidentLog::Kind::queueDropped,
         {{"events", static_cast<int64_t>(pendingEvents_.size())},
          {"blocked_ms", static_cast<int64_t>(std::llround(blockedSeconds * 1000))}});

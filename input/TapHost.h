@@ -74,10 +74,10 @@ public:
     std::function<bool()> isSecureInputActive;
 
     // `platform` must provide dispatch and events; screenLock is optional. `syntheticSource` is
-    // the process-wide source of our own events. `incidents` null: IncidentLog::shared().
+    // the process-wide source of our own events; `incidents` the application's log.
     static std::shared_ptr<TapHost> create(const Platform& platform,
                                            std::shared_ptr<EventSource> syntheticSource,
-                                           std::shared_ptr<IncidentLog> incidents = nullptr);
+                                           std::shared_ptr<IncidentLog> incidents);
     ~TapHost();
     TapHost(const TapHost&) = delete;
     TapHost& operator=(const TapHost&) = delete;
@@ -124,7 +124,6 @@ private:
     std::optional<Event> routeDuringBlock(EventType type, const Event& event);
     void holdKey(EventType type, const Event& event);
     void disarmGuard();
-    IncidentLog& incidents();
 
     Platform platform_;
     std::shared_ptr<EventSource> syntheticSource_;

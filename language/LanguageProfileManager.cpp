@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/Paths.h"
 #include "support/Unicode.h"
 
 namespace tavix {
@@ -395,11 +394,10 @@ struct ProfileFileLoader {
 };
 
 LanguageProfileManager::LanguageProfileManager(std::string profileDirectory)
-    : directory_(profileDirectory.empty() ? Paths::fromEnvironment().resourcesDir + "/profiles"
-                                          : std::move(profileDirectory)) {}
+    : directory_(std::move(profileDirectory)) {}
 
 void LanguageProfileManager::loadProfiles(const std::set<std::string>& requested) {
-    if (requested.empty()) return;
+    if (requested.empty() || directory_.empty()) return;
     std::vector<std::string> files;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(directory_, error)) {

@@ -67,8 +67,8 @@ struct LayoutSnapshot {
 
 class LanguageProfileManager {
 public:
-    // Profiles are read from `profileDirectory`, or from Paths::resourcesDir + "/profiles" when
-    // it is empty.
+    // Profiles are read from `profileDirectory` (the installed ones are in Paths::profilesDir());
+    // a manager without one stays empty until profiles are registered.
     explicit LanguageProfileManager(std::string profileDirectory = {});
 
     // Loads and registers every profile in the directory that serves one of `requested` (input

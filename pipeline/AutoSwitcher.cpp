@@ -26,14 +26,24 @@ const std::set<uint16_t>& AutoSwitcher::textBoundaryKeyCodes() {
 std::shared_ptr<AutoSwitcher> AutoSwitcher::create(Dependencies dependencies) {
     if (!dependencies.platform.dispatch || !dependencies.platform.workspace ||
         !dependencies.settings || !dependencies.layouts || !dependencies.translator ||
-        !dependencies.replacer) {
+        !dependencies.replacer || !dependencies.incidents || !dependencies.statistics) {
         throw std::invalid_argument("AutoSwitcher needs dispatch, workspace, settings, layouts, "
-                                    "translator and replacer");
+                                    "translator, replacer, incidents and statistics");
+    }
+    if (!dependencies.profileLoader) {
+        // The installed profiles, read afresh at every load.
+        dependencies.profileLoader = [directory = dependencies.platform.paths.profilesDir()](
+                                         const std::set<std::string>& layoutIDs,
+                                         const std::vector<LayoutSnapshot>& snapshots) {
+            auto loaded = std::make_shared<LanguageProfileManager>(directory);
+            loaded->loadProfiles(layoutIDs);
+            loaded->detectConflicts(snapshots);
+            return std::shared_ptr<const LanguageProfileManager>(std::move(loaded));
+        };
     }
     if (!dependencies.profileManager) {
         dependencies.profileManager = std::make_shared<const LanguageProfileManager>();
     }
-    if (!dependencies.statistics) dependencies.statistics = SwitchStatistics::shared();
     auto switcher = std::make_shared<AutoSwitcher>(Passkey{}, std::move(dependencies));
     switcher->reloadSettings();
     return switcher;
@@ -129,11 +139,6 @@ std::vector<std::string> AutoSwitcher::publishedLanguageCodes() const {
 }
 
 // --- Records -------------------------------------------------------------------------------
-
-IncidentLog& AutoSwitcher::incidents() {
-    if (!incidents_) incidents_ = IncidentLog::shared();
-    return *incidents_;
-}
 
 bool AutoSwitcher::recordingActive() const {
     return statistics_->recordingPossible() && statistics_->statisticsEnabled();

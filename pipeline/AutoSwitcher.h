@@ -142,11 +142,10 @@ public:
         std::shared_ptr<TextReplacer> replacer;
         // Null: an empty manager until the first load.
         std::shared_ptr<const LanguageProfileManager> profileManager;
-        // Null: the process-wide instances (statistics: taken at creation; incidents: at the
-        // first incident).
+        // Required: the application's records.
         std::shared_ptr<IncidentLog> incidents;
         std::shared_ptr<SwitchStatistics> statistics;
-        // Null: profiles are read from the profile directory (LanguageProfileManager's default).
+        // Null: profiles are read from the platform's profile directory at every load.
         ProfileLoader profileLoader;
     };
 
@@ -365,7 +364,6 @@ private:
     WordAnalysisEvent analysisEvent(const SwitchAnalysis& analysis,
                                     const std::string& currentLayoutID, SwitchDecision decision,
                                     std::optional<std::string> targetLayoutID) const;
-    IncidentLog& incidents();
 
     std::shared_ptr<TapHost> tap() const { return eventTapManager_.lock(); }
 

@@ -356,14 +356,14 @@ void AutoSwitcher::onReplacementTimeout(int generation,
                    "Replacement exceeded {:.1f}s after mutation started; waiting for "
                    "transactional completion",
                    budget);
-        incidents().record(IncidentLog::Kind::replacementTimeout,
+        incidents_->record(IncidentLog::Kind::replacementTimeout,
                            {{"timeout_s", budget}, {"mutated", true}});
         return;
     }
     log::error(LogCategory::replace,
                "Replacement timed out before mutation; cancelling and replaying pending input");
     const auto pending = static_cast<int64_t>(host ? host->pendingEvents().size() : 0);
-    incidents().record(IncidentLog::Kind::replacementTimeout,
+    incidents_->record(IncidentLog::Kind::replacementTimeout,
                        {{"timeout_s", budget}, {"mutated", false}, {"pending", pending}});
     ++replacementGeneration_;
     isCurrentlyReplacing_ = false;
@@ -409,7 +409,7 @@ bool AutoSwitcher::forceResetReplacementLock() {
     const bool mutated = token && token->mutationStarted();
     if (isCurrentlyReplacing_) {
         log::error(LogCategory::pipeline, "force-reset replacement lock (tap blocking watchdog)");
-        incidents().record(IncidentLog::Kind::forceReset, {{"mutated", mutated}});
+        incidents_->record(IncidentLog::Kind::forceReset, {{"mutated", mutated}});
     }
     ++replacementGeneration_;
     if (token) token->cancelAndInvalidate();
@@ -422,7 +422,7 @@ void AutoSwitcher::cancelOnUnguardedClick() {
     const std::shared_ptr<ReplacementCancellation>& token = activeReplacementCancellation_;
     if (!token) return;
     token->cancelAndInvalidate();
-    incidents().record(IncidentLog::Kind::unguardedClick, {{"mutated", token->mutationStarted()}});
+    incidents_->record(IncidentLog::Kind::unguardedClick, {{"mutated", token->mutationStarted()}});
 }
 
 void AutoSwitcher::cancelActiveReplacement() {

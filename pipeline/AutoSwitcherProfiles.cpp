@@ -47,15 +47,7 @@ void AutoSwitcher::startProfileLoad(std::set<std::string> layoutIDs,
                               layoutIDs = std::move(layoutIDs), snapshots = std::move(snapshots),
                               completion = std::move(completion)]() mutable {
         if (weak.expired()) return;
-        std::shared_ptr<const LanguageProfileManager> manager;
-        if (loader) {
-            manager = loader(layoutIDs, snapshots);
-        } else {
-            auto loaded = std::make_shared<LanguageProfileManager>();
-            loaded->loadProfiles(layoutIDs);
-            loaded->detectConflicts(snapshots);
-            manager = std::move(loaded);
-        }
+        std::shared_ptr<const LanguageProfileManager> manager = loader(layoutIDs, snapshots);
         if (!manager) manager = std::make_shared<const LanguageProfileManager>();
         auto scorer = std::make_shared<LanguageScorer>(manager, translator, layouts, settings);
         auto self = weak.lock();

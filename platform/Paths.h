@@ -14,6 +14,7 @@ struct Paths {
     // Reads XDG_CONFIG_HOME, XDG_STATE_HOME, HOME, TMPDIR and TAVIX_RESOURCES_DIR.
     static Paths fromEnvironment();
     std::string settingsFile() const { return configDir + "/settings.json"; }
+    std::string profilesDir() const { return resourcesDir + "/profiles"; }
 };
 
 }  // namespace tavix

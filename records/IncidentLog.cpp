@@ -5,8 +5,8 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/Paths.h"
 #include "support/Log.h"
+#include "support/TestRunner.h"
 #include "support/Unicode.h"
 
 namespace tavix {
@@ -57,46 +57,21 @@ std::string summaryText(const nlohmann::json& value) {
     return value.dump();
 }
 
-std::mutex sharedMutex;
-// Never destroyed, so the log outlives every static object that may still record an incident.
-std::shared_ptr<IncidentLog>& sharedSlot() {
-    static auto* slot = new std::shared_ptr<IncidentLog>();
-    return *slot;
-}
-
 }  // namespace
 
-IncidentLog::IncidentLog(Dispatch& dispatch, std::optional<std::string> directory,
-                         bool mirrorsToUnifiedLog)
+IncidentLog::IncidentLog(Dispatch& dispatch, std::string directory, bool mirrorsToUnifiedLog)
     : clock_(dispatch.clock()),
       queue_(dispatch.makeSerialQueue("com.tavix.incidents", QualityOfService::utility)),
-      directory_(directory ? std::move(*directory) : Paths::fromEnvironment().stateDir),
+      directory_(std::move(directory)),
       filePath_(directory_ + "/" + std::string(kFileName)),
       rotatedPath_(directory_ + "/" + std::string(kRotatedFileName)),
       launchedAt_(dispatch.clock().now()),
-      suppressed_(mirrorsToUnifiedLog && records::underTestRunner()),
+      suppressed_(mirrorsToUnifiedLog && runningUnderTestRunner()),
       mirrorsToUnifiedLog_(mirrorsToUnifiedLog) {}
 
 IncidentLog::~IncidentLog() {
     flush();
     handle_.reset();
-}
-
-std::shared_ptr<IncidentLog> IncidentLog::shared() {
-    std::lock_guard lock(sharedMutex);
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_shared<IncidentLog>(records::fallbackDispatch(), std::nullopt, true);
-    return slot;
-}
-
-void IncidentLog::configureShared(std::shared_ptr<IncidentLog> log) {
-    std::shared_ptr<IncidentLog> previous;
-    {
-        std::lock_guard lock(sharedMutex);
-        previous = std::exchange(sharedSlot(), std::move(log));
-    }
-    // `previous` is released here, outside the lock: its destructor waits for its queue.
 }
 
 std::string_view IncidentLog::rawValue(Kind kind) {

@@ -63,21 +63,15 @@ public:
     static constexpr std::string_view kRotatedFileName = "incidents.1.jsonl";
     static constexpr std::uint64_t kRotationBytes = 1'000'000;
 
-    // `directory` absent: the state directory ($XDG_STATE_HOME/tavix). When
+    // Writes into `directory` (the application passes its state directory). When
     // `mirrorsToUnifiedLog` is set each incident is also logged at error level in the "tap"
     // category, and under a test runner the log records nothing at all. The dispatch must
     // outlive the log.
-    IncidentLog(Dispatch& dispatch, std::optional<std::string> directory, bool mirrorsToUnifiedLog);
+    IncidentLog(Dispatch& dispatch, std::string directory, bool mirrorsToUnifiedLog);
     // Waits for the lines already handed over, then closes the file.
     ~IncidentLog();
     IncidentLog(const IncidentLog&) = delete;
     IncidentLog& operator=(const IncidentLog&) = delete;
-
-    // The process-wide log every writer uses. The application installs it with
-    // configureShared() before the first incident; until then (or after configureShared(nullptr))
-    // a log in the state directory on a private real dispatch is created on first use.
-    static std::shared_ptr<IncidentLog> shared();
-    static void configureShared(std::shared_ptr<IncidentLog> log);
 
     static std::string_view rawValue(Kind kind);
     static std::optional<Kind> kindFromRawValue(std::string_view raw);

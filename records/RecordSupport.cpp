@@ -17,15 +17,6 @@
 
 namespace tavix::records {
 
-bool underTestRunner() {
-    return std::getenv("XCTestConfigurationFilePath") != nullptr;
-}
-
-Dispatch& fallbackDispatch() {
-    static Dispatch* dispatch = makeRealDispatch().release();
-    return *dispatch;
-}
-
 std::string isoTimestamp(double unixSeconds, bool withMilliseconds) {
     if (!std::isfinite(unixSeconds)) unixSeconds = 0;
     auto totalMs = static_cast<std::int64_t>(std::floor(unixSeconds * 1000.0));

@@ -11,15 +11,6 @@
 
 namespace tavix::records {
 
-// True when the process runs under a test runner (the environment holds
-// "XCTestConfigurationFilePath"); the production records then stay silent.
-bool underTestRunner();
-
-// The real dispatch behind the process-wide records when the application has not installed
-// its own. Created on first use and never destroyed: records may still be written while static
-// objects are torn down.
-Dispatch& fallbackDispatch();
-
 // "2024-05-01T12:34:56.789Z" (withMilliseconds) or "2024-05-01T12:34:56Z": UTC, truncated.
 std::string isoTimestamp(double unixSeconds, bool withMilliseconds);
 

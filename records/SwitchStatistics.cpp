@@ -2,39 +2,14 @@
 
 #include <utility>
 
-#include "platform/Paths.h"
 #include "records/RecordSupport.h"
+#include "support/TestRunner.h"
 
 namespace tavix {
-namespace {
-
-std::mutex sharedMutex;
-
-std::shared_ptr<SwitchStatistics>& sharedSlot() {
-    static auto* slot = new std::shared_ptr<SwitchStatistics>();
-    return *slot;
-}
-
-}  // namespace
-
 SwitchStatistics::SwitchStatistics(Dispatch& dispatch, Options options)
     : clock_(dispatch.clock()),
-      underTest_(!options.recordUnderTestRunner && records::underTestRunner()),
-      fileLogger_(dispatch, options.logDir ? std::move(*options.logDir)
-                                           : Paths::fromEnvironment().stateDir) {}
-
-std::shared_ptr<SwitchStatistics> SwitchStatistics::shared() {
-    std::lock_guard lock(sharedMutex);
-    auto& slot = sharedSlot();
-    if (!slot) slot = std::make_shared<SwitchStatistics>(records::fallbackDispatch(), Options{});
-    return slot;
-}
-
-void SwitchStatistics::configureShared(std::shared_ptr<SwitchStatistics> statistics) {
-    std::shared_ptr<SwitchStatistics> previous;  // released after the lock
-    std::lock_guard lock(sharedMutex);
-    previous = std::exchange(sharedSlot(), std::move(statistics));
-}
+      underTest_(!options.recordUnderTestRunner && runningUnderTestRunner()),
+      fileLogger_(dispatch, std::move(options.logDir)) {}
 
 template <typename Event>
 void SwitchStatistics::stamp(Event& event) const {

@@ -37,8 +37,8 @@ public:
     static constexpr double kUndoWindow = 5;
 
     struct Options {
-        // Absent: the state directory ($XDG_STATE_HOME/tavix).
-        std::optional<std::string> logDir;
+        // Where the statistics log is written (the application's state directory).
+        std::string logDir;
         // Our own tests record even when the process runs under a test runner.
         bool recordUnderTestRunner = false;
     };
@@ -47,10 +47,6 @@ public:
     SwitchStatistics(Dispatch& dispatch, Options options);
     SwitchStatistics(const SwitchStatistics&) = delete;
     SwitchStatistics& operator=(const SwitchStatistics&) = delete;
-
-    // The process-wide instance; installed by the application, else created on first use.
-    static std::shared_ptr<SwitchStatistics> shared();
-    static void configureShared(std::shared_ptr<SwitchStatistics> statistics);
 
     // Mirrors the "statisticsEnabled" setting: the application calls it at launch and whenever
     // the setting changes. Off until then.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "records/RecordSupport.h"
@@ -37,13 +38,6 @@ void addStats(const std::optional<Telemetry::CallbackStats>& stats, nlohmann::js
     for (auto& [key, value] : keys) object[key] = std::move(value);
 }
 
-std::mutex sharedMutex;
-
-std::shared_ptr<Telemetry>& sharedSlot() {
-    static auto* slot = new std::shared_ptr<Telemetry>();
-    return *slot;
-}
-
 }  // namespace
 
 void Telemetry::CallbackStats::addTo(IncidentLog::Details& details) const {
@@ -54,19 +48,8 @@ void Telemetry::CallbackStats::addTo(IncidentLog::Details& details) const {
 }
 
 Telemetry::Telemetry(Clock& clock, std::shared_ptr<IncidentLog> incidents)
-    : clock_(clock), incidents_(std::move(incidents)) {}
-
-std::shared_ptr<Telemetry> Telemetry::shared() {
-    std::lock_guard lock(sharedMutex);
-    auto& slot = sharedSlot();
-    if (!slot) slot = std::make_shared<Telemetry>(records::fallbackDispatch().clock());
-    return slot;
-}
-
-void Telemetry::configureShared(std::shared_ptr<Telemetry> telemetry) {
-    std::shared_ptr<Telemetry> previous;
-    std::lock_guard lock(sharedMutex);
-    previous = std::exchange(sharedSlot(), std::move(telemetry));
+    : clock_(clock), incidents_(std::move(incidents)) {
+    if (!incidents_) throw std::invalid_argument("Telemetry needs an incident log");
 }
 
 void Telemetry::setReporter(std::shared_ptr<Reporter> reporter) {
@@ -88,8 +71,7 @@ std::shared_ptr<Telemetry::Reporter> Telemetry::startedReporter() const {
 }
 
 void Telemetry::recordIncident(IncidentLog::Kind kind, const IncidentLog::Details& details) {
-    auto log = incidents_ ? incidents_ : IncidentLog::shared();
-    log->record(kind, details);
+    incidents_->record(kind, details);
 }
 
 void Telemetry::event(const std::string& name, const IncidentLog::Details& details) {

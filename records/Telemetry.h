@@ -72,14 +72,8 @@ public:
     // Accessibility attempts this slow (ms) are reported.
     static constexpr double kSlowAccessibilityMs = 80;
 
-    // `incidents` absent: IncidentLog::shared() at the time of each incident. The clock must
-    // outlive the telemetry.
-    explicit Telemetry(Clock& clock, std::shared_ptr<IncidentLog> incidents = nullptr);
-
-    // The process-wide instance; installed by the application, else created on first use with
-    // a real clock.
-    static std::shared_ptr<Telemetry> shared();
-    static void configureShared(std::shared_ptr<Telemetry> telemetry);
+    // Incidents go to `incidents` (required). The clock must outlive the telemetry.
+    Telemetry(Clock& clock, std::shared_ptr<IncidentLog> incidents);
 
     void setReporter(std::shared_ptr<Reporter> reporter);
     // Reports are sent only while this is true.

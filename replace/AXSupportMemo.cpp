@@ -2,11 +2,6 @@
 
 namespace tavix {
 
-std::shared_ptr<AXSupportMemo> AXSupportMemo::shared() {
-    static const std::shared_ptr<AXSupportMemo> memo = std::make_shared<AXSupportMemo>();
-    return memo;
-}
-
 bool AXSupportMemo::shouldSkip(const std::optional<std::string>& bundleID, double now) {
     if (!bundleID) return false;
     // JetBrains IDEs are always corrected with keystrokes.

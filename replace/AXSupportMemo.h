@@ -18,9 +18,6 @@ public:
     static constexpr int unsupportedThreshold = 3;
     static constexpr double retryAfter = 1800;  // seconds
 
-    // The process-wide memo, created on first use.
-    static std::shared_ptr<AXSupportMemo> shared();
-
     // Skip the route for this application now? JetBrains applications always skip it. An
     // expired skip is removed and leaves a count one short of the threshold.
     bool shouldSkip(const std::optional<std::string>& bundleID, double now);

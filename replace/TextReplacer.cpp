@@ -1,6 +1,7 @@
 #include "replace/TextReplacer.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "language/KeyboardLayoutManager.h"
@@ -102,13 +103,10 @@ TextReplacer::TextReplacer(const Platform& platform, SettingsStore& defaults,
             if (events) events->post(event, TapLocation::session);
         };
     }
-    if (!options_.axMemo) options_.axMemo = AXSupportMemo::shared();
+    if (!options_.axMemo || !options_.incidents || !options_.telemetry) {
+        throw std::invalid_argument("TextReplacer needs its accessibility memo and records");
+    }
 }
-
-TextReplacer::TextReplacer(const Platform& platform, SettingsStore& defaults,
-                           std::shared_ptr<KeyboardLayoutManager> layouts,
-                           std::shared_ptr<EventSource> eventSource)
-    : TextReplacer(platform, defaults, std::move(layouts), std::move(eventSource), Options{}) {}
 
 TextReplacer::~TextReplacer() = default;
 
@@ -225,9 +223,7 @@ std::optional<TextReplacer::ReplacementOutcome> TextReplacer::tryAccessibility(R
             oldText, newText, *access, clock, [&] { return focusStillValid(run); },
             [&] { return passMutationGate(run); });
         const double milliseconds = (clock.now() - started) * 1000.0;
-        std::shared_ptr<Telemetry> telemetry =
-            options_.telemetry ? options_.telemetry : Telemetry::shared();
-        telemetry->accessibilityResult(std::string(AXTextReplacer::label(result)), request.bundleID,
+        options_.telemetry->accessibilityResult(std::string(AXTextReplacer::label(result)), request.bundleID,
                                        milliseconds);
     }
     memo.record(result, request.bundleID, clock.now());
@@ -404,9 +400,7 @@ void TextReplacer::switchLayout(const std::string& layoutID) {
     const long waited = std::lround((clock.now() - started) * 1000.0);
     log::error(LogCategory::replace,
                "layout switch still queued on main after {} ms — continuing without it", waited);
-    std::shared_ptr<IncidentLog> incidents =
-        options_.incidents ? options_.incidents : IncidentLog::shared();
-    incidents->record(IncidentLog::Kind::mainStall,
+    options_.incidents->record(IncidentLog::Kind::mainStall,
                       {{"where", "layout_switch"}, {"waited_ms", waited}});
 }
 

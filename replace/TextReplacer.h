@@ -110,11 +110,9 @@ public:
         // Is secure input on? Empty: the platform's SecureInputProbe is asked.
         std::function<bool()> isSecureInputActive;
         std::set<std::string> slowApps = defaultSlowApps();
-        // Empty: AXSupportMemo::shared().
+        // Required: the application's memo and records.
         std::shared_ptr<AXSupportMemo> axMemo;
-        // Empty: IncidentLog::shared() at the time of the incident.
         std::shared_ptr<IncidentLog> incidents;
-        // Empty: Telemetry::shared() at the time of the report.
         std::shared_ptr<Telemetry> telemetry;
     };
 
@@ -125,9 +123,6 @@ public:
     TextReplacer(const Platform& platform, SettingsStore& defaults,
                  std::shared_ptr<KeyboardLayoutManager> layouts,
                  std::shared_ptr<EventSource> eventSource, Options options);
-    TextReplacer(const Platform& platform, SettingsStore& defaults,
-                 std::shared_ptr<KeyboardLayoutManager> layouts,
-                 std::shared_ptr<EventSource> eventSource);
     ~TextReplacer();
     TextReplacer(const TextReplacer&) = delete;
     TextReplacer& operator=(const TextReplacer&) = delete;

@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "records/IncidentLog.h"
+#include "records/Records.h"
+#include "records/Telemetry.h"
+#include "platform/Paths.h"
 #include "records/RecordSupport.h"
 #include "support/Log.h"
 #include "tests/records/RecordsTestSupport.h"
@@ -176,12 +179,19 @@ TEST_F(IncidentLogTest, FirstRecordCreatesTheDirectoryAndFile) {
     EXPECT_TRUE(fileExists(current()));
 }
 
-TEST_F(IncidentLogTest, DefaultDirectoryIsTheStateDirectory) {
-    IncidentLog incidents(*dispatch, std::nullopt, false);
+TEST_F(IncidentLogTest, TheApplicationsRecordsGoToTheStateDirectory) {
+    Records records = Records::create(*dispatch, Paths::fromEnvironment().stateDir,
+                                      {.mirrorIncidentsToLog = false});
+    ASSERT_TRUE(records.isComplete());
+    IncidentLog& incidents = *records.incidents;
     incidents.record(Kind::tapStopped);
     incidents.flush();
     EXPECT_EQ(incidents.filePath(), dir / "state/tavix/incidents.jsonl");
     EXPECT_TRUE(fileExists(incidents.filePath()));
+    // The telemetry writes its incidents into the same log.
+    records.telemetry->event("screen_lock");
+    incidents.flush();
+    EXPECT_EQ(incidents.recent(5).size(), 2u);
 }
 
 TEST_F(IncidentLogTest, RotatesPastOneMillionBytesKeepingOneRotatedFile) {
@@ -263,21 +273,6 @@ TEST_F(IncidentLogTest, RecordsNothingUnderATestRunnerUnlessBuiltForTests) {
     EXPECT_TRUE(production.suppressed());
     EXPECT_FALSE(fileExists(dir / "production"));
     EXPECT_TRUE(fileExists(dir / "tests/incidents.jsonl"));
-}
-
-TEST_F(IncidentLogTest, SharedLogCanBeReplacedWhileWritersHoldTheOldOne) {
-    auto first = std::make_shared<IncidentLog>(*dispatch, dir / "first", false);
-    auto second = std::make_shared<IncidentLog>(*dispatch, dir / "second", false);
-    IncidentLog::configureShared(first);
-    auto held = IncidentLog::shared();
-    IncidentLog::configureShared(second);
-    held->record(Kind::tapStopped);
-    IncidentLog::shared()->record(Kind::tapStarted);
-    held->flush();
-    second->flush();
-    EXPECT_EQ(first->recent(5).size(), 1u);
-    EXPECT_EQ(second->recent(5).size(), 1u);
-    IncidentLog::configureShared(nullptr);
 }
 
 // Writers on several real threads: every line arrives whole.

@@ -212,23 +212,29 @@ TEST_F(SwitchStatisticsTest, RingsKeepTheLatestWhileTheFileKeepsEverything) {
 }
 
 TEST_F(SwitchStatisticsTest, NothingIsRecordedWhenDisabledOrUnderATestRunner) {
+    // A test runner announces itself with our variable, or with the name older tools set.
+    constexpr const char* kOurs = "TAVIX_TEST_RUN";
+    constexpr const char* kOlder = "XCTestConfigurationFilePath";
     struct Case {
         const char* name;
         bool enabled;
-        bool underTestRunner;
+        const char* runnerVariable;  // set for the case, or nullptr
+        const char* runnerValue;
         bool recordUnderTestRunner;
         bool records;
     };
     const Case cases[] = {
-        {"enabled", true, false, false, true},
-        {"disabled", false, false, false, false},
-        {"under a test runner", true, true, false, false},
-        {"under a test runner, our own tests", true, true, true, true},
+        {"enabled", true, nullptr, nullptr, false, true},
+        {"disabled", false, nullptr, nullptr, false, false},
+        {"under a test runner", true, kOlder, "/dev/null", false, false},
+        {"under a test runner, our own tests", true, kOlder, "/dev/null", true, true},
+        {"under our test runner", true, kOurs, "1", false, false},
+        {"our variable switched off", true, kOurs, "0", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<testing::ScopedEnv> runner;
-        if (c.underTestRunner) runner.emplace("XCTestConfigurationFilePath", "/dev/null");
+        if (c.runnerVariable) runner.emplace(c.runnerVariable, c.runnerValue);
         testing::TempDir caseDir;
         SwitchStatistics statistics(*dispatch, {caseDir / "logs", c.recordUnderTestRunner});
         statistics.setStatisticsEnabled(c.enabled);
