@@ -5,9 +5,10 @@
 
 #include "language/KeyboardLayoutManager.h"
 #include "language/ScorerText.h"
+#include "language/ScriptFamily.h"
+#include "support/SettingsKeys.h"
 #include "support/SettingsStore.h"
 #include "support/Unicode.h"
-#include "support/SettingsKeys.h"
 
 namespace tavix {
 
@@ -20,13 +21,47 @@ constexpr char32_t kPunctuationTriggers[] = {U'.', U',',      U'!',      U'?',  
 // Text containing any of these looks like programming or markup.
 constexpr std::u32string_view kCodeIndicators = U"/@{}()<>=[]\\|#$%^&*~`";
 
+// Tuning of the decision procedure; scores are on scoreWord's scale.
+
+// A rendering on the learned-words list outscores any rendering that is merely plausible.
+constexpr double kLearnedWordBonus = 100;
+// A one-letter rendering scoring this much is a listed word: ambiguous rather than too short.
+constexpr double kOneLetterAmbiguousScore = 80;
+// Up to this many capitals read as an abbreviation.
+constexpr std::size_t kMaxAbbreviationLength = 4;
+// A two-letter rendering scoring this much has a plausible letter pair: ambiguous rather than
+// too short.
+constexpr double kTwoLetterAmbiguousScore = 1.0;
+// The best dominates when the runner-up scores below this share of its score.
+constexpr double kDominanceRatio = 0.2;
+// The absolute threshold as a share of the sensitivity's when no rendering is a word of two
+// languages, and when one is.
+constexpr double kConflictFreeThresholdFactor = 0.85;
+constexpr double kConflictThresholdFactor = 1.3;
+// The short-word threshold as a multiple of the sensitivity's threshold.
+constexpr double kShortWordThresholdFactor = 2.5;
+// The relaxed threshold for Latin gibberish typed for Cyrillic: only when the typed text scores
+// below the ceiling and has this many different letters; the sensitivity's threshold divided
+// by the divisor, never below the floor.
+constexpr double kRelaxedTypedScoreCeiling = 2.0;
+constexpr std::size_t kRelaxedMinDistinctCharacters = 3;
+constexpr double kRelaxedThresholdDivisor = 3;
+constexpr double kRelaxedThresholdFloor = 10.0;
+// A word of two languages must score this multiple of the runner-up.
+constexpr double kConflictMarginFactor = 3;
+// Across scripts, a dictionary word must score this multiple of a typed dictionary word.
+constexpr double kRealWordsMarginFactor = 3;
+// A three-letter dictionary word's lead over the runner-up, across scripts and otherwise.
+constexpr double kThreeLetterCrossScriptMargin = 1.5;
+constexpr double kThreeLetterMargin = 1.8;
 
 bool isCodeIndicator(char32_t codePoint) {
     return kCodeIndicators.find(codePoint) != std::u32string_view::npos;
 }
 
 std::size_t modifierIndex(uint64_t modifiers) {
-    return ((modifiers & EventFlags::alphaShift) ? 1 : 0) | ((modifiers & EventFlags::shift) ? 2 : 0) |
+    return ((modifiers & EventFlags::alphaShift) ? 1 : 0) |
+           ((modifiers & EventFlags::shift) ? 2 : 0) |
            ((modifiers & EventFlags::alternate) ? 4 : 0);
 }
 
@@ -39,6 +74,31 @@ struct LanguageScorer::Candidate {
     std::string_view word;
     double score = 0;
     bool known = false;
+};
+
+// What the checks after the short-word one know about the word.
+struct LanguageScorer::Facts {
+    std::string_view currentWord;  // the rendering in the current layout
+    const ScorerText& currentText;
+    std::size_t length;  // in user-perceived characters
+    const LanguageProfile* currentProfile;
+    std::optional<double> currentScore;  // none when the current layout has no profile
+    const Candidate& best;
+    double runnerUpScore;  // 0 without a runner-up
+    ScriptFamily currentFamily;
+    ScriptFamily bestFamily;
+    bool noConflict;   // no rendering is a word of two languages
+    bool crossScript;  // the typed text and the best rendering are in different scripts
+    bool dominant;     // the runner-up scores far below the best
+};
+
+// The bars this word must clear, from the sensitivity's thresholds.
+struct LanguageScorer::WordThresholds {
+    double conflictFactor = 0;  // scales the absolute and the short-word threshold
+    bool crossScript = false;   // the cross-script values apply
+    double shortWord = 0;       // a three-letter word outside the dictionary, before the factor
+    double absolute = 0;        // the score the best needs
+    double confidence = 0;      // the multiple of the runner-up's score the best needs
 };
 
 LanguageScorer::Thresholds LanguageScorer::thresholdsFor(SensitivityMode mode) {
@@ -90,7 +150,8 @@ void LanguageScorer::reloadTriggerSettings() {
         triggerChars_.assign(std::begin(kPunctuationTriggers), std::end(kPunctuationTriggers));
         if (defaults_->boolForKey(SettingsKeys::triggerSpace)) triggerChars_.push_back(U' ');
         alwaysTriggerKeyCodes_.clear();
-        if (defaults_->boolForKey(SettingsKeys::triggerTab)) alwaysTriggerKeyCodes_.push_back(KeyCode::tab);
+        if (defaults_->boolForKey(SettingsKeys::triggerTab))
+            alwaysTriggerKeyCodes_.push_back(KeyCode::tab);
         if (defaults_->boolForKey(SettingsKeys::triggerEnter)) {
             alwaysTriggerKeyCodes_.push_back(KeyCode::returnKey);
             alwaysTriggerKeyCodes_.push_back(KeyCode::keypadEnter);
@@ -234,176 +295,314 @@ SwitchAnalysis LanguageScorer::analyze(const std::vector<KeyEntry>& entries,
 TranslationAnalysis LanguageScorer::analyzeTranslations(const std::vector<LayoutWord>& renderings,
                                                         std::string_view currentLayoutID) const {
     TranslationAnalysis result;
-    auto decide = [&result](SwitchDecision decision, std::string_view reason) {
-        result.decision = decision;
-        result.trace.reason = reason;
+    auto decide = [&result](const Verdict& verdict) {
+        result.decision = verdict.decision;
+        result.trace.reason = verdict.reason;
         return std::move(result);
     };
 
-    // 1-3: nothing to compare, nothing typed, or a word the user never wants switched.
-    if (renderings.size() < 2) {
-        if (!renderings.empty()) result.currentWord = renderings.front().word;
-        return decide(SwitchDecision::noProfiles, "fewer than two layouts type these keys");
-    }
+    const LayoutWord* current = currentRendering(renderings, currentLayoutID);
+    if (current) result.currentWord = current->word;
+    if (StepVerdict verdict = checkNothingToCompare(renderings)) return decide(*verdict);
+    const ScorerText currentText(current->word, false);
+    if (StepVerdict verdict = checkNothingTyped(currentText)) return decide(*verdict);
+    if (StepVerdict verdict = checkNeverSwitchWord(current->word)) return decide(*verdict);
+
+    std::vector<Candidate> candidates = scoreRenderings(renderings, result);
+    if (StepVerdict verdict = checkAnyProfile(candidates)) return decide(*verdict);
+    sortBestFirst(candidates);
+    if (StepVerdict verdict = dropCodeLikeRenderings(candidates, current->word))
+        return decide(*verdict);
+    const Candidate& best = candidates.front();
+
+    const LanguageProfile* currentProfile = profiles_->profileByInputSourceID(currentLayoutID);
+    if (StepVerdict verdict = checkCurrentLanguageBest(best, currentLayoutID, currentProfile))
+        return decide(*verdict);
+    if (StepVerdict verdict = checkSameTextOnBothLayouts(best, current->word, currentProfile))
+        return decide(*verdict);
+    if (StepVerdict verdict = checkShortWord(currentText, best)) return decide(*verdict);
+
+    const Facts facts = computeFacts(candidates, current->word, currentText, currentProfile,
+                                     result.perLayoutScores.find(currentLayoutID));
+    const WordThresholds thresholds = thresholdsForWord(facts);
+    // From here on the trace shows the bars the word was held to.
+    result.trace.threshold = thresholds.absolute;
+    result.trace.confidence = thresholds.confidence;
+    if (StepVerdict verdict = checkAbsoluteThreshold(facts, thresholds, result.trace))
+        return decide(*verdict);
+    if (StepVerdict verdict = checkConflictMargin(facts)) return decide(*verdict);
+    if (StepVerdict verdict = checkRealWordsInTwoScripts(facts)) return decide(*verdict);
+    if (StepVerdict verdict = checkConfidenceMargin(facts, thresholds)) return decide(*verdict);
+    if (StepVerdict verdict = checkThreeLetterWord(facts, thresholds, result.trace))
+        return decide(*verdict);
+    if (StepVerdict verdict = checkReadableTypedText(facts)) return decide(*verdict);
+
+    result.targetLayoutID = std::string(best.inputSourceID);
+    return decide({SwitchDecision::switched, "the best rendering passes every test"});
+}
+
+// The rendering in the current layout; the first one when no rendering is in it.
+const LanguageScorer::LayoutWord* LanguageScorer::currentRendering(
+    const std::vector<LayoutWord>& renderings, std::string_view currentLayoutID) {
+    if (renderings.empty()) return nullptr;
     auto current = std::find_if(renderings.begin(), renderings.end(),
                                 [&](const LayoutWord& r) { return r.id == currentLayoutID; });
-    if (current == renderings.end()) current = renderings.begin();
-    result.currentWord = current->word;
-    const ScorerText currentText(current->word, false);
-    const std::size_t n = currentText.characterCount();
-    if (n == 0) return decide(SwitchDecision::tooShort, "nothing was typed");
-    if (cachedNoSwitchWords_.contains(current->word))
-        return decide(SwitchDecision::noSwitch, "the word is on the never-switch list");
+    return current == renderings.end() ? &renderings.front() : &*current;
+}
 
-    // 4: score every rendering that has a profile.
+LanguageScorer::StepVerdict LanguageScorer::checkNothingToCompare(
+    const std::vector<LayoutWord>& renderings) {
+    if (renderings.size() < 2)
+        return Verdict{SwitchDecision::noProfiles, "fewer than two layouts type these keys"};
+    return std::nullopt;
+}
+
+LanguageScorer::StepVerdict LanguageScorer::checkNothingTyped(const ScorerText& currentText) {
+    if (currentText.characterCount() == 0)
+        return Verdict{SwitchDecision::tooShort, "nothing was typed"};
+    return std::nullopt;
+}
+
+LanguageScorer::StepVerdict LanguageScorer::checkNeverSwitchWord(
+    std::string_view currentWord) const {
+    if (cachedNoSwitchWords_.contains(currentWord))
+        return Verdict{SwitchDecision::noSwitch, "the word is on the never-switch list"};
+    return std::nullopt;
+}
+
+// Scores every rendering whose layout has a language profile, in enabled-layout order, and
+// records the scores in `result` for the trace.
+std::vector<LanguageScorer::Candidate> LanguageScorer::scoreRenderings(
+    const std::vector<LayoutWord>& renderings, TranslationAnalysis& result) const {
     std::vector<Candidate> candidates;
     candidates.reserve(renderings.size());
     for (const LayoutWord& rendering : renderings) {
         const LanguageProfile* profile = profiles_->profileByInputSourceID(rendering.id);
         if (!profile) continue;
         WordScore scored = scoreWord(rendering.word, *profile);
-        if (cachedLearnedWords_.contains(rendering.word)) scored.score += 100;
+        if (cachedLearnedWords_.contains(rendering.word)) scored.score += kLearnedWordBonus;
         candidates.push_back(
             {profile->code, rendering.id, rendering.word, scored.score, scored.known});
         result.scoringDetails.push_back(
             {profile->code, rendering.word, scored.score, scored.known});
         result.perLayoutScores.set(rendering.id, scored.score);
     }
-    if (candidates.empty())
-        return decide(SwitchDecision::noProfiles, "no layout's language has a profile");
+    return candidates;
+}
 
-    // 5: best first; equal scores keep the enabled-layout order.
+LanguageScorer::StepVerdict LanguageScorer::checkAnyProfile(
+    const std::vector<Candidate>& candidates) {
+    if (candidates.empty())
+        return Verdict{SwitchDecision::noProfiles, "no layout's language has a profile"};
+    return std::nullopt;
+}
+
+// Equal scores keep the enabled-layout order, so ties always go the same way.
+void LanguageScorer::sortBestFirst(std::vector<Candidate>& candidates) {
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+}
 
-    // 6: code-like text.
-    if (containsCodeIndicator(candidates.front().word)) {
-        if (containsCodeIndicator(current->word))
-            return decide(SwitchDecision::codeDetected,
-                          "the typed text and the best rendering both look like code");
-        std::erase_if(candidates, [](const Candidate& c) { return containsCodeIndicator(c.word); });
-        if (candidates.empty())
-            return decide(SwitchDecision::noSwitch, "every scored rendering looks like code");
-    }
-    const Candidate& best = candidates.front();
-    const Candidate* runnerUp = candidates.size() > 1 ? &candidates[1] : nullptr;
-    const double runnerUpScore = runnerUp ? runnerUp->score : 0;
+// Code typed on purpose must not be "corrected"; a code-like rendering of ordinary typing is
+// no candidate.
+LanguageScorer::StepVerdict LanguageScorer::dropCodeLikeRenderings(
+    std::vector<Candidate>& candidates, std::string_view currentWord) {
+    if (!containsCodeIndicator(candidates.front().word)) return std::nullopt;
+    if (containsCodeIndicator(currentWord))
+        return Verdict{SwitchDecision::codeDetected,
+                       "the typed text and the best rendering both look like code"};
+    std::erase_if(candidates, [](const Candidate& c) { return containsCodeIndicator(c.word); });
+    if (candidates.empty())
+        return Verdict{SwitchDecision::noSwitch, "every scored rendering looks like code"};
+    return std::nullopt;
+}
 
-    // 7: the word is already in the current layout's language.
-    const LanguageProfile* currentProfile = profiles_->profileByInputSourceID(currentLayoutID);
+LanguageScorer::StepVerdict LanguageScorer::checkCurrentLanguageBest(
+    const Candidate& best, std::string_view currentLayoutID,
+    const LanguageProfile* currentProfile) {
     if (best.inputSourceID == currentLayoutID ||
         (currentProfile && currentProfile->code == best.profileCode))
-        return decide(SwitchDecision::noSwitch,
-                      "the best rendering is in the current layout's language");
+        return Verdict{SwitchDecision::noSwitch,
+                       "the best rendering is in the current layout's language"};
+    return std::nullopt;
+}
 
-    // Layouts that share most keys (us/de, ru/ua) type many words identically. A switch for
-    // such a word changes nothing on screen, only the layout, and mangles the next words when
-    // it is wrong: allow it only for a dictionary word of the target language that is no word
-    // of the current one (the layout then follows the language the user is writing).
-    if (best.word == current->word &&
+// Layouts that share most keys (us/de, ru/ua) type many words identically. A switch for such a
+// word changes nothing on screen, only the layout, and mangles the next words when it is wrong:
+// allow it only for a dictionary word of the target language that is no word of the current
+// one (the layout then follows the language the user is writing).
+LanguageScorer::StepVerdict LanguageScorer::checkSameTextOnBothLayouts(
+    const Candidate& best, std::string_view currentWord,
+    const LanguageProfile* currentProfile) const {
+    if (best.word == currentWord &&
         (!best.known ||
-         (currentProfile && profiles_->isKnownWord(current->word, currentProfile->code))))
-        return decide(SwitchDecision::noSwitch,
-                      "the best layout types the same text and it is no clearer word there");
+         (currentProfile && profiles_->isKnownWord(currentWord, currentProfile->code))))
+        return Verdict{SwitchDecision::noSwitch,
+                       "the best layout types the same text and it is no clearer word there"};
+    return std::nullopt;
+}
 
-    // 8-10: too little text to switch alone.
+// Too few letters to tell languages apart. A rendering that could be a word is reported as
+// ambiguous rather than too short.
+LanguageScorer::StepVerdict LanguageScorer::checkShortWord(const ScorerText& currentText,
+                                                           const Candidate& best) {
+    const std::size_t n = currentText.characterCount();
     if (n == 1)
-        return decide(best.score >= 80 ? SwitchDecision::ambiguous : SwitchDecision::tooShort,
-                      "a one-letter word is never switched on its own");
-    if (n <= 4 && currentText.allUppercaseLetters())
-        return decide(SwitchDecision::ambiguous,
-                      "two to four capitals (an abbreviation) are never switched on their own");
+        return Verdict{best.score >= kOneLetterAmbiguousScore ? SwitchDecision::ambiguous
+                                                              : SwitchDecision::tooShort,
+                       "a one-letter word is never switched on its own"};
+    if (n <= kMaxAbbreviationLength && currentText.allUppercaseLetters())
+        return Verdict{SwitchDecision::ambiguous,
+                       "two to four capitals (an abbreviation) are never switched on their own"};
     if (n == 2)
-        return decide(best.score >= 1.0 ? SwitchDecision::ambiguous : SwitchDecision::tooShort,
-                      "a two-letter word is never switched on its own");
+        return Verdict{best.score >= kTwoLetterAmbiguousScore ? SwitchDecision::ambiguous
+                                                              : SwitchDecision::tooShort,
+                       "a two-letter word is never switched on its own"};
+    return std::nullopt;
+}
 
-    // 11: facts.
+LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>& candidates,
+                                                   std::string_view currentWord,
+                                                   const ScorerText& currentText,
+                                                   const LanguageProfile* currentProfile,
+                                                   std::optional<double> currentScore) const {
+    const Candidate& best = candidates.front();
+    const Candidate* runnerUp = candidates.size() > 1 ? &candidates[1] : nullptr;
     const bool noConflict =
         std::none_of(candidates.begin(), candidates.end(),
                      [&](const Candidate& c) { return profiles_->isConflictWord(c.word); });
-    const ScriptFamily currentFamily = scriptFamilyOf(current->word);
+    const ScriptFamily currentFamily = scriptFamilyOf(currentWord);
     const ScriptFamily bestFamily = scriptFamilyOf(best.word);
     const bool crossScript = currentFamily != bestFamily && currentFamily != ScriptFamily::other &&
                              bestFamily != ScriptFamily::other;
-    const bool bestKnown = best.known;
-    const bool dominant = runnerUp && runnerUp->score < 0.2 * best.score;
-    const std::optional<double> currentScore = result.perLayoutScores.find(currentLayoutID);
+    const bool dominant = runnerUp && runnerUp->score < kDominanceRatio * best.score;
+    return Facts{
+        .currentWord = currentWord,
+        .currentText = currentText,
+        .length = currentText.characterCount(),
+        .currentProfile = currentProfile,
+        .currentScore = currentScore,
+        .best = best,
+        .runnerUpScore = runnerUp ? runnerUp->score : 0,
+        .currentFamily = currentFamily,
+        .bestFamily = bestFamily,
+        .noConflict = noConflict,
+        .crossScript = crossScript,
+        .dominant = dominant,
+    };
+}
 
-    // 12: thresholds.
-    const double d = noConflict ? 0.85 : 1.3;
-    const bool crossScriptValues = crossScript && (bestKnown || dominant);
-    double shortThreshold = 2.5 * minThreshold_;
-    double threshold = d * minThreshold_;
-    double confidence = confidenceMultiplier_;
-    if (crossScriptValues) {
-        shortThreshold =
-            2.5 * minThreshold_ * kCrossScriptThresholdFactor * kCrossScriptShortWordFactor;
-        threshold = d * minThreshold_ * kCrossScriptThresholdFactor;
-        confidence = confidenceMultiplier_ * kCrossScriptConfidenceFactor;
+// A word that cannot be a word of two languages gets a lower bar. Across scripts a clear best
+// (a dictionary word, or far ahead) gets lower bars still: there a wrong layout gives
+// gibberish, not another language's word.
+LanguageScorer::WordThresholds LanguageScorer::thresholdsForWord(const Facts& facts) const {
+    WordThresholds thresholds;
+    thresholds.conflictFactor =
+        facts.noConflict ? kConflictFreeThresholdFactor : kConflictThresholdFactor;
+    thresholds.crossScript = facts.crossScript && (facts.best.known || facts.dominant);
+    const double d = thresholds.conflictFactor;
+    if (thresholds.crossScript) {
+        thresholds.shortWord = kShortWordThresholdFactor * minThreshold_ *
+                               kCrossScriptThresholdFactor * kCrossScriptShortWordFactor;
+        thresholds.absolute = d * minThreshold_ * kCrossScriptThresholdFactor;
+        thresholds.confidence = confidenceMultiplier_ * kCrossScriptConfidenceFactor;
+    } else {
+        thresholds.shortWord = kShortWordThresholdFactor * minThreshold_;
+        thresholds.absolute = d * minThreshold_;
+        thresholds.confidence = confidenceMultiplier_;
     }
+    return thresholds;
+}
 
-    // 13: absolute threshold, relaxed for gibberish Latin against clear Cyrillic.
-    const bool relaxed =
-        currentFamily == ScriptFamily::latin && bestFamily == ScriptFamily::cyrillic && dominant &&
-        currentScore && n >= static_cast<std::size_t>(kMinLengthForNgramOnly) &&
-        ScorerText(current->word, true).distinctCharacterCount() >= 3 &&
-        !ScorerText(best.word, false).anyNumeric() && !currentText.anyUppercaseAfterFirst();
-    result.trace.threshold = threshold;
-    result.trace.confidence = confidence;
-    if (relaxed && *currentScore < 2.0) {
-        const double relaxedThreshold = std::max(minThreshold_ / 3, 10.0);
-        result.trace.threshold = std::min(threshold, relaxedThreshold);
-        if (best.score < threshold && best.score < relaxedThreshold)
-            return decide(SwitchDecision::belowThreshold,
-                          "the best rendering scores below the threshold");
-    } else if (best.score < threshold) {
-        return decide(SwitchDecision::belowThreshold,
-                      "the best rendering scores below the threshold");
+// Latin gibberish typed for a clear Cyrillic word scores low in every language, so the usual
+// threshold would keep it; a long enough, varied, plainly cased word may pass a lower one.
+bool LanguageScorer::allowsRelaxedThreshold(const Facts& facts) {
+    return facts.currentFamily == ScriptFamily::latin &&
+           facts.bestFamily == ScriptFamily::cyrillic && facts.dominant && facts.currentScore &&
+           facts.length >= static_cast<std::size_t>(kMinLengthForNgramOnly) &&
+           ScorerText(facts.currentWord, true).distinctCharacterCount() >=
+               kRelaxedMinDistinctCharacters &&
+           !ScorerText(facts.best.word, false).anyNumeric() &&
+           !facts.currentText.anyUppercaseAfterFirst();
+}
+
+LanguageScorer::StepVerdict LanguageScorer::checkAbsoluteThreshold(const Facts& facts,
+                                                                   const WordThresholds& thresholds,
+                                                                   DecisionTrace& trace) const {
+    const double bestScore = facts.best.score;
+    if (allowsRelaxedThreshold(facts) && *facts.currentScore < kRelaxedTypedScoreCeiling) {
+        const double relaxedThreshold =
+            std::max(minThreshold_ / kRelaxedThresholdDivisor, kRelaxedThresholdFloor);
+        trace.threshold = std::min(thresholds.absolute, relaxedThreshold);
+        if (bestScore < thresholds.absolute && bestScore < relaxedThreshold)
+            return Verdict{SwitchDecision::belowThreshold,
+                           "the best rendering scores below the threshold"};
+    } else if (bestScore < thresholds.absolute) {
+        return Verdict{SwitchDecision::belowThreshold,
+                       "the best rendering scores below the threshold"};
     }
+    return std::nullopt;
+}
 
-    // 14: a conflict word needs a wide margin.
-    if (!noConflict && !crossScript && runnerUpScore > 0 && best.score < 3 * runnerUpScore)
-        return decide(SwitchDecision::ambiguous,
-                      "a word valid in two languages needs three times the runner-up's score");
+// A word valid in two languages of the same script is the riskiest switch: it needs a wide
+// margin.
+LanguageScorer::StepVerdict LanguageScorer::checkConflictMargin(const Facts& facts) {
+    if (!facts.noConflict && !facts.crossScript && facts.runnerUpScore > 0 &&
+        facts.best.score < kConflictMarginFactor * facts.runnerUpScore)
+        return Verdict{SwitchDecision::ambiguous,
+                       "a word valid in two languages needs three times the runner-up's score"};
+    return std::nullopt;
+}
 
-    // 15: real words in two scripts.
-    if (crossScript && bestKnown) {
-        const bool currentKnown =
-            currentProfile && profiles_->isKnownWord(current->word, currentProfile->code);
-        if (currentKnown && best.score < 3 * currentScore.value_or(0))
-            return decide(
-                SwitchDecision::ambiguous,
-                "both are real words and the best does not score three times the typed one");
+// Typed text that is itself a real word is probably meant, unless the best is far ahead.
+LanguageScorer::StepVerdict LanguageScorer::checkRealWordsInTwoScripts(const Facts& facts) const {
+    if (!facts.crossScript || !facts.best.known) return std::nullopt;
+    const bool currentKnown = facts.currentProfile &&
+                              profiles_->isKnownWord(facts.currentWord, facts.currentProfile->code);
+    if (currentKnown && facts.best.score < kRealWordsMarginFactor * facts.currentScore.value_or(0))
+        return Verdict{SwitchDecision::ambiguous,
+                       "both are real words and the best does not score three times the typed one"};
+    return std::nullopt;
+}
+
+LanguageScorer::StepVerdict LanguageScorer::checkConfidenceMargin(
+    const Facts& facts, const WordThresholds& thresholds) {
+    if (facts.runnerUpScore > 0 && facts.best.score < thresholds.confidence * facts.runnerUpScore)
+        return Verdict{SwitchDecision::ambiguous,
+                       "the best rendering does not lead the runner-up by enough"};
+    return std::nullopt;
+}
+
+// Three letters carry few n-grams: a dictionary word needs a wider lead, any other word a
+// higher score.
+LanguageScorer::StepVerdict LanguageScorer::checkThreeLetterWord(const Facts& facts,
+                                                                 const WordThresholds& thresholds,
+                                                                 DecisionTrace& trace) {
+    if (facts.length != 3) return std::nullopt;
+    if (facts.best.known) {
+        const double margin =
+            thresholds.crossScript ? kThreeLetterCrossScriptMargin : kThreeLetterMargin;
+        if (facts.noConflict && facts.runnerUpScore > 0 &&
+            facts.best.score < facts.runnerUpScore * margin)
+            return Verdict{SwitchDecision::ambiguous,
+                           "a three-letter word needs a wider lead over the runner-up"};
+    } else if (facts.best.score < thresholds.shortWord * thresholds.conflictFactor) {
+        trace.threshold = thresholds.shortWord * thresholds.conflictFactor;
+        return Verdict{SwitchDecision::belowThreshold,
+                       "a three-letter word outside the dictionary scores below the "
+                       "short-word threshold"};
     }
+    return std::nullopt;
+}
 
-    // 16: confidence margin.
-    if (runnerUpScore > 0 && best.score < confidence * runnerUpScore)
-        return decide(SwitchDecision::ambiguous,
-                      "the best rendering does not lead the runner-up by enough");
-
-    // 17: three-letter words.
-    if (n == 3) {
-        if (bestKnown) {
-            const double margin = crossScriptValues ? 1.5 : 1.8;
-            if (noConflict && runnerUpScore > 0 && best.score < runnerUpScore * margin)
-                return decide(SwitchDecision::ambiguous,
-                              "a three-letter word needs a wider lead over the runner-up");
-        } else if (best.score < shortThreshold * d) {
-            result.trace.threshold = shortThreshold * d;
-            return decide(SwitchDecision::belowThreshold,
-                          "a three-letter word outside the dictionary scores below the "
-                          "short-word threshold");
-        }
-    }
-
-    // 18: the current rendering reads like real text and the best is no dictionary word.
-    if (currentScore && crossScript && !bestKnown && *currentScore >= kGibberishScoreCeiling)
-        return decide(SwitchDecision::ambiguous,
-                      "the typed text reads like real text and the best is no dictionary word");
-
-    // 19.
-    result.targetLayoutID = std::string(best.inputSourceID);
-    return decide(SwitchDecision::switched, "the best rendering passes every test");
+// Across scripts, typed text that scores like real text was probably meant even when the
+// best rendering scores higher, unless that rendering is a dictionary word.
+LanguageScorer::StepVerdict LanguageScorer::checkReadableTypedText(const Facts& facts) {
+    if (facts.currentScore && facts.crossScript && !facts.best.known &&
+        *facts.currentScore >= kGibberishScoreCeiling)
+        return Verdict{SwitchDecision::ambiguous,
+                       "the typed text reads like real text and the best is no dictionary word"};
+    return std::nullopt;
 }
 
 }  // namespace tavix

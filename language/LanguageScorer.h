@@ -18,15 +18,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "language/KeyEntry.h"
 #include "language/KeycodeTranslator.h"
 #include "language/LanguageProfileManager.h"
 #include "language/SwitchDecision.h"
 #include "language/WordSet.h"
-#include "language/KeyEntry.h"
 
 namespace tavix {
 
 class KeyboardLayoutManager;
+class ScorerText;
 class SettingsStore;
 
 class LanguageScorer {
@@ -104,6 +105,47 @@ private:
         bool known = false;  // isKnownWord of the rendering
     };
     struct Candidate;
+    // A decision and the fixed sentence that explains it.
+    struct Verdict {
+        SwitchDecision decision;
+        std::string_view reason;
+    };
+    // A step's outcome: a verdict ends the procedure, none passes the word to the next step.
+    using StepVerdict = std::optional<Verdict>;
+    struct Facts;
+    struct WordThresholds;
+
+    static const LayoutWord* currentRendering(const std::vector<LayoutWord>& renderings,
+                                              std::string_view currentLayoutID);
+    // The steps of analyzeTranslations, in the order it takes them.
+    static StepVerdict checkNothingToCompare(const std::vector<LayoutWord>& renderings);
+    static StepVerdict checkNothingTyped(const ScorerText& currentText);
+    StepVerdict checkNeverSwitchWord(std::string_view currentWord) const;
+    std::vector<Candidate> scoreRenderings(const std::vector<LayoutWord>& renderings,
+                                           TranslationAnalysis& result) const;
+    static StepVerdict checkAnyProfile(const std::vector<Candidate>& candidates);
+    static void sortBestFirst(std::vector<Candidate>& candidates);
+    static StepVerdict dropCodeLikeRenderings(std::vector<Candidate>& candidates,
+                                              std::string_view currentWord);
+    static StepVerdict checkCurrentLanguageBest(const Candidate& best,
+                                                std::string_view currentLayoutID,
+                                                const LanguageProfile* currentProfile);
+    StepVerdict checkSameTextOnBothLayouts(const Candidate& best, std::string_view currentWord,
+                                           const LanguageProfile* currentProfile) const;
+    static StepVerdict checkShortWord(const ScorerText& currentText, const Candidate& best);
+    Facts computeFacts(const std::vector<Candidate>& candidates, std::string_view currentWord,
+                       const ScorerText& currentText, const LanguageProfile* currentProfile,
+                       std::optional<double> currentScore) const;
+    WordThresholds thresholdsForWord(const Facts& facts) const;
+    static bool allowsRelaxedThreshold(const Facts& facts);
+    StepVerdict checkAbsoluteThreshold(const Facts& facts, const WordThresholds& thresholds,
+                                       DecisionTrace& trace) const;
+    static StepVerdict checkConflictMargin(const Facts& facts);
+    StepVerdict checkRealWordsInTwoScripts(const Facts& facts) const;
+    static StepVerdict checkConfidenceMargin(const Facts& facts, const WordThresholds& thresholds);
+    static StepVerdict checkThreeLetterWord(const Facts& facts, const WordThresholds& thresholds,
+                                            DecisionTrace& trace);
+    static StepVerdict checkReadableTypedText(const Facts& facts);
 
     WordScore scoreWord(std::string_view word, const LanguageProfile& profile) const;
     WordScore scoreKorean(std::string_view word) const;

@@ -12,6 +12,10 @@ namespace {
 
 constexpr char32_t kFirstSyllable = 0xAC00;
 constexpr char32_t kLastSyllable = 0xD7A3;
+// Precomposed syllables are numbered initial by initial, then vowel by vowel, then final by
+// final (the first "final" being none).
+constexpr char32_t kSyllablesPerInitial = 588;
+constexpr char32_t kSyllablesPerVowel = 28;
 constexpr std::u32string_view kInitials = U"ㄱㄲㄴㄷㄸㄹㅁㅂㅃㅅㅆㅇㅈㅉㅊㅋㅌㅍㅎ";
 constexpr std::u32string_view kVowels = U"ㅏㅐㅑㅒㅓㅔㅕㅖㅗㅘㅙㅚㅛㅜㅝㅞㅟㅠㅡㅢㅣ";
 // Index 0 means "no final consonant".
@@ -36,10 +40,10 @@ bool isSyllable(char32_t codePoint) {
 // Appends the jamo of one precomposed syllable.
 void appendJamo(char32_t syllable, std::u32string& out) {
     const char32_t index = syllable - kFirstSyllable;
-    out.push_back(kInitials[index / 588]);
-    out.push_back(kVowels[(index % 588) / 28]);
-    const char32_t final = kFinals[index % 28];
-    if (index % 28 == 0) return;
+    out.push_back(kInitials[index / kSyllablesPerInitial]);
+    out.push_back(kVowels[(index % kSyllablesPerInitial) / kSyllablesPerVowel]);
+    const char32_t final = kFinals[index % kSyllablesPerVowel];
+    if (index % kSyllablesPerVowel == 0) return;
     for (const DoubleFinal& pair : kDoubleFinals) {
         if (pair.final != final) continue;
         out.push_back(pair.keep);
@@ -62,6 +66,30 @@ std::u32string jamoSequence(const ScorerText& text) {
     }
     return jamo;
 }
+
+// Score weights.
+
+// A one-letter word on the language's list, and a two-letter one (plus its bigram).
+constexpr double kOneLetterWordScore = 100;
+constexpr double kTwoLetterWordScore = 80;
+// A two-letter word's bigram weight is scaled by this.
+constexpr double kTwoLetterBigramWeight = 100;
+// Added for a dictionary word (Korean: a common word) of three or more letters.
+constexpr double kDictionaryWordBonus = 50;
+// The mean bigram and the mean trigram weight are each scaled by this.
+constexpr double kNgramWeight = 500;
+// A word with mostly unknown bigrams keeps this share of its n-gram score.
+constexpr double kIllFormedFactor = 0.5;
+// Up to this many letters the n-gram score is not scaled by length.
+constexpr std::size_t kUnscaledMaxLength = 6;
+// Longer words: the n-gram score grows with the logarithm of the length, by this slope.
+constexpr double kLengthFactorSlope = 0.3;
+// Longer ill-formed words score the geometric mean of smoothed weights, scaled by this. Each
+// weight blends a trigram and a bigram by the shares, plus the smoothing so that no gap is zero.
+constexpr double kGeometricMeanWeight = 1000;
+constexpr double kSmoothedTrigramShare = 0.5;
+constexpr double kSmoothedBigramShare = 0.5;
+constexpr double kSmoothing = 0.001;
 
 bool contains(const WordSet* set, std::string_view word) {
     return set && set->contains(word);
@@ -105,16 +133,16 @@ LanguageScorer::WordScore LanguageScorer::scoreWord(std::string_view word,
     };
 
     if (n == 1) {
-        result.score = contains(profiles_->words1Set(code), word) ? 100 : 0;
+        result.score = contains(profiles_->words1Set(code), word) ? kOneLetterWordScore : 0;
         return result;
     }
     if (n == 2) {
-        result.score = contains(profiles_->words2Set(code), word) ? 80 : 0;
-        if (scalars == 2) result.score += 100 * bigram(0);
+        result.score = contains(profiles_->words2Set(code), word) ? kTwoLetterWordScore : 0;
+        if (scalars == 2) result.score += kTwoLetterBigramWeight * bigram(0);
         return result;
     }
 
-    const double bonus = result.known ? 50 : 0;
+    const double bonus = result.known ? kDictionaryWordBonus : 0;
     const std::size_t l = scalars - 1;  // bigram count
     double bigramSum = 0;
     std::size_t hits = 0;
@@ -127,27 +155,34 @@ LanguageScorer::WordScore LanguageScorer::scoreWord(std::string_view word,
     double trigramSum = 0;
     for (std::size_t j = 0; j + 2 < scalars; ++j) trigramSum += trigram(j);
 
-    if (n <= 6) {
+    if (n <= kUnscaledMaxLength) {
         const double b = bigramSum / static_cast<double>(l);
         const double t = scalars >= 3 ? trigramSum / static_cast<double>(scalars - 2) : 0;
-        result.score = bonus + (500 * b + 500 * t) * (wellFormed ? 1.0 : 0.5);
+        result.score =
+            bonus + (kNgramWeight * b + kNgramWeight * t) * (wellFormed ? 1.0 : kIllFormedFactor);
         return result;
     }
 
-    const double lengthFactor = std::log(static_cast<double>(n) / 6) * 0.3 + 1;
+    const double lengthFactor =
+        std::log(static_cast<double>(n) / static_cast<double>(kUnscaledMaxLength)) *
+            kLengthFactorSlope +
+        1;
     if (wellFormed) {
         // The trigram centred on each bigram after the first: the same sum as above.
-        result.score = bonus + lengthFactor * (500 * bigramSum / static_cast<double>(l) +
-                                               500 * trigramSum / static_cast<double>(scalars - 2));
+        result.score =
+            bonus + lengthFactor * (kNgramWeight * bigramSum / static_cast<double>(l) +
+                                    kNgramWeight * trigramSum / static_cast<double>(scalars - 2));
         return result;
     }
     // Mostly unknown bigrams: the geometric mean of smoothed weights punishes every gap.
     double logSum = 0;
     for (std::size_t i = 0; i < l; ++i) {
         const double t = i >= 1 ? trigram(i - 1) : 0.0;
-        logSum += std::log(0.5 * t + 0.5 * bigram(i) + 0.001);
+        logSum +=
+            std::log(kSmoothedTrigramShare * t + kSmoothedBigramShare * bigram(i) + kSmoothing);
     }
-    result.score = bonus + lengthFactor * 1000 * std::exp(logSum / static_cast<double>(l));
+    result.score =
+        bonus + lengthFactor * kGeometricMeanWeight * std::exp(logSum / static_cast<double>(l));
     return result;
 }
 
@@ -158,12 +193,12 @@ LanguageScorer::WordScore LanguageScorer::scoreKorean(std::string_view word) con
     WordScore result;
     result.known = profiles_->isKnownWord(word, code);
     if (n == 1) {
-        result.score = contains(profiles_->words1Set(code), word) ? 100 : 0;
+        result.score = contains(profiles_->words1Set(code), word) ? kOneLetterWordScore : 0;
         return result;
     }
     double base = 0;
-    if (n == 2 && contains(profiles_->words2Set(code), word)) base = 80;
-    if (n >= 3 && contains(profiles_->commonWordSet(code), word)) base = 50;
+    if (n == 2 && contains(profiles_->words2Set(code), word)) base = kTwoLetterWordScore;
+    if (n >= 3 && contains(profiles_->commonWordSet(code), word)) base = kDictionaryWordBonus;
     const std::u32string jamo = jamoSequence(text);
     const std::size_t h = jamo.size();
     result.score = base;
@@ -173,12 +208,12 @@ LanguageScorer::WordScore LanguageScorer::scoreKorean(std::string_view word) con
     double bigramSum = 0;
     for (std::size_t i = 0; bigrams && i + 1 < h; ++i)
         bigramSum += bigrams->bigram(jamo[i], jamo[i + 1]);
-    result.score += 500 * bigramSum / static_cast<double>(h - 1);
+    result.score += kNgramWeight * bigramSum / static_cast<double>(h - 1);
     if (h > 2) {
         double trigramSum = 0;
         for (std::size_t j = 0; trigrams && j + 2 < h; ++j)
             trigramSum += trigrams->trigram(jamo[j], jamo[j + 1], jamo[j + 2]);
-        result.score += 500 * trigramSum / static_cast<double>(h - 2);
+        result.score += kNgramWeight * trigramSum / static_cast<double>(h - 2);
     }
     return result;
 }
