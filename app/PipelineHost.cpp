@@ -24,7 +24,7 @@ constexpr double kSettingsDebounce = 0.1;
 PipelineHost::PipelineHost(const Platform& platform, Options options)
     : platform_(platform),
       options_(std::move(options)),
-      lifetime_(std::make_shared<PipelineHost*>(this)) {
+      lifetime_(this) {
     if (!platform_.dispatch || !platform_.events || !platform_.inputSources ||
         !platform_.workspace || !options_.settings || !options_.records.isComplete() ||
         !options_.axMemo) {
@@ -55,6 +55,7 @@ PipelineHost::PipelineHost(const Platform& platform, Options options)
     dependencies.statistics = records.statistics;
     dependencies.profileLoader = options_.profileLoader;
     autoSwitcher_ = AutoSwitcher::create(std::move(dependencies));
+    controls_ = std::make_shared<CorrectionControls>(autoSwitcher_);
 
     tap_ = TapHost::create(platform_, syntheticSource_, records.incidents);
     autoSwitcher_->setEventTapManager(tap_);
@@ -97,32 +98,22 @@ bool PipelineHost::start() {
 
     // The tap's callbacks.
     tap_->onKeyEvent = [weakSwitcher](const Event& event, EventType type) -> std::optional<Event> {
+        // Without the pipeline every key passes.
         auto switcher = weakSwitcher.lock();
         return switcher ? switcher->handleKeyEvent(event, type) : std::optional<Event>(event);
     };
-    tap_->onForceReset = [weakSwitcher] {
-        auto switcher = weakSwitcher.lock();
-        return switcher ? switcher->forceResetReplacementLock() : true;
-    };
-    tap_->onPendingEventsOverflow = [weakSwitcher] {
-        if (auto switcher = weakSwitcher.lock()) {
-            switcher->performOnTapThread([weakSwitcher] {
-                if (auto s = weakSwitcher.lock()) s->cancelActiveReplacement();
-            });
-        }
-    };
-    tap_->onContextChanged = [weakSwitcher] {
-        if (auto switcher = weakSwitcher.lock()) {
-            switcher->performOnTapThread([weakSwitcher] {
-                if (auto s = weakSwitcher.lock()) s->resetBuffer();
-            });
-        }
-    };
-    tap_->onUnguardedClickDuringBlock = [weakSwitcher] {
-        if (auto switcher = weakSwitcher.lock()) switcher->cancelOnUnguardedClick();
-    };
+    tap_->onForceReset = weakCallOr(weakSwitcher, true, [](AutoSwitcher& switcher) {
+        return switcher.forceResetReplacementLock();
+    });
+    tap_->onPendingEventsOverflow =
+        weakCall(weakSwitcher, [](AutoSwitcher& switcher) { switcher.noteHeldInputOverflow(); });
+    tap_->onContextChanged =
+        weakCall(weakSwitcher, [](AutoSwitcher& switcher) { switcher.noteContextChanged(); });
+    tap_->onUnguardedClickDuringBlock =
+        weakCall(weakSwitcher, [](AutoSwitcher& switcher) { switcher.cancelOnUnguardedClick(); });
     Workspace* workspace = platform_.workspace;
     std::weak_ptr<TextReplacer> weakReplacer = replacer_;
+    // Unknown (no replacer, no frontmost application): the slow pacing, which is always safe.
     tap_->replayPacingProvider = [workspace, weakReplacer] {
         auto replacer = weakReplacer.lock();
         std::optional<RunningApplication> front = workspace->frontmostApplication();
@@ -135,41 +126,25 @@ bool PipelineHost::start() {
     if (!tap_->start()) return false;
 
     // The frontmost application, now and whenever another one becomes active.
-    auto tellFrontmost = [weakSwitcher](std::optional<RunningApplication> app, bool reset) {
-        auto switcher = weakSwitcher.lock();
-        if (!switcher) return;
-        switcher->performOnTapThread([weakSwitcher, app = std::move(app), reset] {
-            auto s = weakSwitcher.lock();
-            if (!s) return;
-            if (app) {
-                s->updateFrontmostApp(app->bundleID, app->pid);
-            } else {
-                s->updateFrontmostApp(std::nullopt, std::nullopt);
-            }
-            if (reset) s->resetBuffer();
-        });
-    };
-    tellFrontmost(workspace->frontmostApplication(), false);
+    autoSwitcher_->noteFrontmostApplication(workspace->frontmostApplication(), false);
     subscriptions_.push_back(workspace->onDidActivateApplication(
-        [tellFrontmost](const RunningApplication& app) { tellFrontmost(app, true); }));
+        weakCall(weakSwitcher, [](AutoSwitcher& switcher, const RunningApplication& app) {
+            switcher.noteFrontmostApplication(app, true);
+        })));
 
     if (platform_.screenLock) {
-        subscriptions_.push_back(platform_.screenLock->onScreenLockChanged([weakSwitcher](bool) {
-            if (auto switcher = weakSwitcher.lock()) {
-                switcher->performOnTapThread([weakSwitcher] {
-                    if (auto s = weakSwitcher.lock()) s->resetBuffer();
-                });
-            }
-        }));
+        subscriptions_.push_back(platform_.screenLock->onScreenLockChanged(
+            weakCall(weakSwitcher, [](AutoSwitcher& switcher, bool) {
+                switcher.noteContextChanged();
+            })));
     }
 
     std::weak_ptr<KeyboardLayoutManager> weakLayouts = layouts_;
-    subscriptions_.push_back(platform_.inputSources->onEnabledSourcesChanged([weakLayouts] {
-        if (auto layouts = weakLayouts.lock()) {
-            layouts->invalidate();
-            layouts->refresh();
-        }
-    }));
+    subscriptions_.push_back(platform_.inputSources->onEnabledSourcesChanged(
+        weakCall(weakLayouts, [](KeyboardLayoutManager& layouts) {
+            layouts.invalidate();
+            layouts.refresh();
+        })));
     subscriptions_.push_back(
         platform_.inputSources->onSelectedSourceChanged([weakLayouts, weakSwitcher] {
             std::optional<std::string> current;
@@ -177,23 +152,16 @@ bool PipelineHost::start() {
                 layouts->refresh();
                 if (auto layout = layouts->current()) current = layout->id;
             }
-            if (auto switcher = weakSwitcher.lock()) {
-                switcher->performOnTapThread([weakSwitcher] {
-                    if (auto s = weakSwitcher.lock()) s->clearDualRoleCache();
-                });
-                // A change the pipeline did not make is the user's own switch.
-                switcher->noteLayoutChange(current);
-            }
+            if (auto switcher = weakSwitcher.lock()) switcher->noteSelectedLayoutChanged(current);
         }));
 
-    std::weak_ptr<PipelineHost*> alive = lifetime_;
     Dispatch* dispatch = platform_.dispatch;
-    subscriptions_.push_back(options_.settings->observeChanges([alive, dispatch](const std::string&) {
-        // Observers run on the writing thread; the settings are applied on the main thread.
-        dispatch->mainQueue().async([alive] {
-            if (auto host = alive.lock()) (*host)->scheduleSettingsApplication();
-        });
-    }));
+    subscriptions_.push_back(options_.settings->observeChanges(
+        [alive = lifetime_.weak(), dispatch](const std::string&) {
+            // Observers run on the writing thread; the settings are applied on the main thread.
+            dispatch->mainQueue().async(weakCall(
+                alive, [](PipelineHost& host) { host.scheduleSettingsApplication(); }));
+        }));
     return true;
 }
 
@@ -204,28 +172,14 @@ void PipelineHost::stop() {
 }
 
 void PipelineHost::scheduleSettingsApplication() {
-    std::weak_ptr<PipelineHost*> alive = lifetime_;
-    settingsTimer_ = platform_.dispatch->mainQueue().asyncAfter(kSettingsDebounce, [alive] {
-        if (auto host = alive.lock()) (*host)->applySettings();
-    });
+    settingsTimer_ = platform_.dispatch->mainQueue().asyncAfter(
+        kSettingsDebounce,
+        weakCall(lifetime_.weak(), [](PipelineHost& host) { host.applySettings(); }));
 }
 
 void PipelineHost::applySettings() {
     SettingsStore& settings = *options_.settings;
-    autoSwitcher_->reloadSettings();
-    autoSwitcher_->setEnabled(settings.boolForKey(SettingsKeys::autoSwitchEnabled));
-    const SensitivityMode mode =
-        parseSensitivityMode(settings.stringForKey(SettingsKeys::sensitivityMode).value_or("balanced"));
-    std::weak_ptr<AutoSwitcher> weak = autoSwitcher_;
-    autoSwitcher_->performOnTapThread([weak, mode] {
-        auto switcher = weak.lock();
-        if (!switcher) return;
-        switcher->setSensitivity(mode);
-        if (LanguageScorer* scorer = switcher->scorer()) {
-            scorer->reloadWordCaches();
-            scorer->reloadTriggerSettings();
-        }
-    });
+    autoSwitcher_->applySettings();
     const bool recordStatistics =
         options_.statisticsFollowSettings && settings.boolForKey(SettingsKeys::statisticsEnabled);
     SwitchStatistics& statistics = *options_.records.statistics;

@@ -12,9 +12,11 @@
 #include <string>
 
 #include "pipeline/AutoSwitcher.h"
+#include "pipeline/CorrectionControls.h"
 #include "platform/Platform.h"
 #include "records/Records.h"
 #include "support/Subscription.h"
+#include "support/WeakCall.h"
 #include "support/dispatch/Dispatch.h"
 
 namespace tavix {
@@ -58,6 +60,8 @@ public:
     void applySettings();
 
     AutoSwitcher& autoSwitcher() { return *autoSwitcher_; }
+    // What the shell and a user interface call on the running pipeline.
+    CorrectionControls& controls() { return *controls_; }
     TapHost& tap() { return *tap_; }
     KeyboardLayoutManager& layouts() { return *layouts_; }
     TextReplacer& replacer() { return *replacer_; }
@@ -75,8 +79,9 @@ private:
     std::shared_ptr<TapHost> tap_;
     std::vector<Subscription> subscriptions_;
     SourceToken settingsTimer_;
+    std::shared_ptr<CorrectionControls> controls_;
     // Blocks queued on the main thread hold it weakly and do nothing once the host is gone.
-    std::shared_ptr<PipelineHost*> lifetime_;
+    Lifetime<PipelineHost> lifetime_;
 };
 
 // A profile loader that builds the profiles of each set of layouts once and shares them with

@@ -210,7 +210,7 @@ int SimulatedSession::completedReplacements() const {
 }
 
 std::vector<std::string> SimulatedSession::languageCodes() const {
-    return host_->autoSwitcher().publishedLanguageCodes();
+    return host_->controls().publishedLanguageCodes();
 }
 
 }  // namespace tavix

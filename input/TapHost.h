@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "input/TapControl.h"
 #include "platform/EventTap.h"
 #include "platform/Platform.h"
 #include "support/Subscription.h"
@@ -31,7 +32,7 @@ namespace tavix {
 class IncidentLog;
 class RunLoop;
 
-class TapHost : public std::enable_shared_from_this<TapHost> {
+class TapHost : public TapControl, public std::enable_shared_from_this<TapHost> {
 public:
     // Written into sourceUserData of held-back mouse events when they are replayed ("TAVX").
     static constexpr int64_t kReplayTag = 0x54415658;
@@ -41,19 +42,7 @@ public:
     static constexpr double kFastReplayPause = 0.001;
     static constexpr double kDefaultMaxBlockingDuration = 6.0;
 
-    // One held-back item: a key record, a mouse record (a tagged copy of the event) or the mark
-    // of a click that reached the application during the block.
-    struct PendingEvent {
-        uint16_t keyCode = 0;
-        bool keyDown = false;
-        uint64_t flags = 0;
-        bool isFlagsChanged = false;
-        std::u16string text;
-        std::optional<Event> mouseEvent;
-        bool isContextBreak = false;
-
-        bool isKeyRecord() const { return !mouseEvent && !isContextBreak; }
-    };
+    using PendingEvent = tavix::PendingEvent;
 
     // Callbacks, set before start(). Missing ones are not called (see each for its fallback).
     // The pipeline's key handler: the event to pass on, or nothing to swallow it. Missing: pass.
@@ -78,7 +67,7 @@ public:
     static std::shared_ptr<TapHost> create(const Platform& platform,
                                            std::shared_ptr<EventSource> syntheticSource,
                                            std::shared_ptr<IncidentLog> incidents);
-    ~TapHost();
+    ~TapHost() override;
     TapHost(const TapHost&) = delete;
     TapHost& operator=(const TapHost&) = delete;
 
@@ -88,26 +77,23 @@ public:
     // Main thread. Removes the interception and ends the thread; start() may follow.
     void stop();
     bool isRunning() const;
-    // The tap thread's loop while running, else nullptr. Any thread.
-    std::shared_ptr<RunLoop> runLoop() const;
-    bool isScreenLocked() const;
-
-    // --- Holding input back (tap thread, except armGuard) ---
-    void beginBlocking(double maxDuration);
-    // Stops holding input; the queue stays for the caller to read and replay.
-    void endBlocking();
-    // Any thread: true while a block is active (clicks are then held back).
-    bool armGuard();
-    // Replays the held-back input in order and empties the queue: 4 ms between keys (1 ms when
-    // the pacing provider answers false), none when not paced or after an overflow.
-    void replayPendingEvents(bool paced);
+    // --- TapControl ---
+    std::shared_ptr<RunLoop> runLoop() const override;
+    bool isScreenLocked() const override;
+    void beginBlocking(double maxDuration) override;
+    void endBlocking() override;
+    bool isBlocking() const override { return isBlocking_; }
+    // True while a block is active (clicks are then held back).
+    bool armGuard() override;
+    const std::vector<PendingEvent>& pendingEvents() const override { return pendingEvents_; }
+    // 4 ms between keys (1 ms when the pacing provider answers false), none when not paced or
+    // after an overflow.
+    void replayPendingEvents(bool paced) override;
     // Ends the block; replays the queue unpaced when onForceReset allows it, else drops it.
     void forceReset(double blockedSeconds);
 
-    bool isBlocking() const { return isBlocking_; }
     double blockingStartTime() const { return blockingStartTime_; }
     double maxBlockingDuration() const { return maxBlockingDuration_; }
-    const std::vector<PendingEvent>& pendingEvents() const { return pendingEvents_; }
     bool pendingEventsOverflowed() const { return pendingEventsOverflowed_; }
     // Blocks begun so far. Any thread.
     uint64_t blockID() const;

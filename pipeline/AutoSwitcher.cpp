@@ -2,24 +2,28 @@
 
 #include <stdexcept>
 
-#include "input/TapHost.h"
+#include "input/TapControl.h"
 #include "language/KeyboardLayoutManager.h"
 #include "language/KeycodeTranslator.h"
 #include "records/IncidentLog.h"
 #include "records/SwitchStatistics.h"
+#include "support/SettingsKeys.h"
 #include "support/SettingsStore.h"
 #include "support/Unicode.h"
-#include "support/SettingsKeys.h"
 
 namespace tavix {
 
 const std::set<uint16_t>& AutoSwitcher::bufferClearKeyCodes() {
-    static const std::set<uint16_t> codes{53, 123, 124, 125, 126, 115, 116, 117, 119, 121};
+    static const std::set<uint16_t> codes{
+        KeyCode::escape,    KeyCode::leftArrow, KeyCode::rightArrow,    KeyCode::downArrow,
+        KeyCode::upArrow,   KeyCode::home,      KeyCode::pageUp,        KeyCode::forwardDelete,
+        KeyCode::end,       KeyCode::pageDown};
     return codes;
 }
 
 const std::set<uint16_t>& AutoSwitcher::textBoundaryKeyCodes() {
-    static const std::set<uint16_t> codes{36, 48, 49, 76};
+    static const std::set<uint16_t> codes{KeyCode::returnKey, KeyCode::tab, KeyCode::space,
+                                          KeyCode::keypadEnter};
     return codes;
 }
 
@@ -70,7 +74,7 @@ AutoSwitcher::AutoSwitcher(Passkey, Dependencies dependencies)
 AutoSwitcher::~AutoSwitcher() = default;
 
 void AutoSwitcher::performOnTapThread(Block block) {
-    std::shared_ptr<TapHost> host = tap();
+    std::shared_ptr<TapControl> host = tap();
     std::shared_ptr<RunLoop> loop = host ? host->runLoop() : nullptr;
     if (!loop || loop->isCurrent()) {
         block();
@@ -82,29 +86,67 @@ void AutoSwitcher::performOnTapThread(Block block) {
     });
 }
 
+// --- Settings ------------------------------------------------------------------------------
+
 void AutoSwitcher::reloadSettings() {
     std::vector<std::string> excluded = settings_.arrayForKey(SettingsKeys::excludedApps);
     bool playSound = settings_.boolForKey(SettingsKeys::playSwitchSound);
     std::string soundName = settings_.stringForKey(SettingsKeys::switchSoundName).value_or("Tink");
-    std::weak_ptr<AutoSwitcher> weak = weak_from_this();
-    performOnTapThread([weak, excluded = std::move(excluded), playSound,
-                        soundName = std::move(soundName)] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->excludedApps_ = std::set<std::string>(excluded.begin(), excluded.end());
-        self->cachedPlaySound_ = playSound;
-        self->cachedSoundName_ = soundName;
+    onTapThread([excluded = std::move(excluded), playSound,
+                 soundName = std::move(soundName)](AutoSwitcher& self) {
+        self.excludedApps_ = std::set<std::string>(excluded.begin(), excluded.end());
+        self.cachedPlaySound_ = playSound;
+        self.cachedSoundName_ = soundName;
     });
+}
+
+void AutoSwitcher::applySettings() {
+    reloadSettings();
+    setEnabled(settings_.boolForKey(SettingsKeys::autoSwitchEnabled));
+    const SensitivityMode mode = parseSensitivityMode(
+        settings_.stringForKey(SettingsKeys::sensitivityMode).value_or("balanced"));
+    onTapThread([mode](AutoSwitcher& self) {
+        self.setSensitivity(mode);
+        if (LanguageScorer* scorer = self.scorer_.get()) {
+            scorer->reloadWordCaches();
+            scorer->reloadTriggerSettings();
+        }
+    });
+}
+
+// --- Notices -------------------------------------------------------------------------------
+
+void AutoSwitcher::noteContextChanged() {
+    onTapThread([](AutoSwitcher& self) { self.resetBuffer(); });
+}
+
+void AutoSwitcher::noteHeldInputOverflow() {
+    onTapThread([](AutoSwitcher& self) { self.cancelActiveReplacement(); });
+}
+
+void AutoSwitcher::noteFrontmostApplication(std::optional<RunningApplication> app, bool endsWord) {
+    onTapThread([app = std::move(app), endsWord](AutoSwitcher& self) {
+        if (app) {
+            self.updateFrontmostApp(app->bundleID, app->pid);
+        } else {
+            self.updateFrontmostApp(std::nullopt, std::nullopt);
+        }
+        if (endsWord) self.resetBuffer();
+    });
+}
+
+void AutoSwitcher::noteSelectedLayoutChanged(const std::optional<std::string>& currentLayoutID) {
+    // The scorer's per-layout answers belong to the layout that was selected.
+    onTapThread([](AutoSwitcher& self) {
+        if (self.scorer_) self.scorer_->clearDualRoleCache();
+    });
+    noteLayoutChange(currentLayoutID);
 }
 
 void AutoSwitcher::updateFrontmostApp(std::optional<std::string> bundleID,
                                       std::optional<int32_t> pid) {
     cachedFrontmostBundleID_ = std::move(bundleID);
     cachedFrontmostPID_ = pid;
-}
-
-void AutoSwitcher::clearDualRoleCache() {
-    if (scorer_) scorer_->clearDualRoleCache();
 }
 
 // --- Pass timing ---------------------------------------------------------------------------
@@ -181,15 +223,9 @@ WordAnalysisEvent AutoSwitcher::analysisEvent(const SwitchAnalysis& analysis,
 }
 
 void AutoSwitcher::flushDeferredWords(const std::string& outcome) {
-    if (!deferredWords_.empty()) {
-        DeferredWindowEvent event;
-        event.windowSize = static_cast<int>(deferredWords_.size());
-        event.windowOutcome = outcome;
-        event.seededByRescue = deferredSeededByRescue_;
-        record(std::move(event));
-        deferredWords_.clear();
+    if (std::optional<DeferredWindowEvent> event = deferral_.close(outcome)) {
+        record(std::move(*event));
     }
-    deferredSeededByRescue_ = false;
 }
 
 // --- Sound ---------------------------------------------------------------------------------

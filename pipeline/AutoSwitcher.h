@@ -5,13 +5,15 @@
 // and hands the replacement to a background worker; the worker's outcome comes back here, the
 // held-back keys are replayed and the ones that belong to the next word are kept.
 //
-// Threads: the key handler and every field below belong to the event-tap thread. Other threads
-// hop onto it with performOnTapThread(); the few values they read directly are behind
-// replacementMetaLock (the last replacement) and languageCodesLock (the loaded languages).
-// Blocks scheduled on other threads hold the AutoSwitcher weakly and do nothing once it is gone.
+// Threads: the key handler and every field below belong to the event-tap thread. The public
+// notices may come from any thread and hop onto it; the main-thread operations a user interface
+// calls are reached through CorrectionControls. The few values other threads read directly are
+// behind replacementMetaLock (the last replacement) and languageCodesLock (the loaded
+// languages). Blocks scheduled on other threads hold the AutoSwitcher weakly and do nothing once
+// it is gone.
 //
-// The file split follows the concerns: AutoSwitcher.cpp (construction, settings, thread hop,
-// records), AutoSwitcherIntake.cpp (key intake, backspace, reset, typing gap),
+// The file split follows the concerns: AutoSwitcher.cpp (construction, settings, notices, thread
+// hops, records), AutoSwitcherIntake.cpp (key intake, backspace, reset, typing gap),
 // AutoSwitcherDispatch.cpp (word evaluation, dispatch, worker, completion, time-out),
 // AutoSwitcherProfiles.cpp (profile loading, readiness, sensitivity), AutoSwitcherDeferral.cpp
 // (deferred words and multi-word rescue), AutoSwitcherUndo.cpp (undo, learned words, manual
@@ -31,16 +33,20 @@
 #include <variant>
 #include <vector>
 
+#include "language/KeyEntry.h"
 #include "language/LanguageProfileManager.h"
 #include "language/LanguageScorer.h"
 #include "language/SwitchDecision.h"
-#include "language/KeyEntry.h"
+#include "pipeline/DeferralWindow.h"
+#include "pipeline/FinishedWord.h"
 #include "pipeline/KeystrokeBuffer.h"
 #include "platform/Events.h"
 #include "platform/Platform.h"
 #include "records/StatisticsRecords.h"
 #include "replace/ReplacementCancellation.h"
 #include "replace/TextReplacer.h"
+#include "replace/WordSegment.h"
+#include "support/WeakCall.h"
 #include "support/dispatch/Dispatch.h"
 
 namespace tavix {
@@ -50,22 +56,20 @@ class KeyboardLayoutManager;
 class KeycodeTranslator;
 class SettingsStore;
 class SwitchStatistics;
-class TapHost;
+class TapControl;
 
-// One word to replace: its keys, the trigger that ended it, and both renderings.
+// One word to replace; its trigger key was swallowed and is delivered after it.
 struct SingleWordReplacement {
-    std::vector<KeyEntry> keycodes;
-    uint16_t triggerKeyCode = 0;
-    uint64_t triggerFlags = 0;  // masked like KeyEntry flags
-    std::optional<std::string> triggerChar;
-    std::optional<std::string> targetWord;
-    std::optional<std::string> sourceWord;
+    WordSegment word;
 };
 
 // Several words replaced together, each with its own trigger.
 struct MultiWordReplacement {
-    std::vector<TextReplacer::WordSegment> segments;
+    std::vector<WordSegment> segments;
 };
+
+// What the replacement worker is asked to do.
+using ReplacementType = std::variant<SingleWordReplacement, MultiWordReplacement>;
 
 class AutoSwitcher : public std::enable_shared_from_this<AutoSwitcher> {
 public:
@@ -76,44 +80,19 @@ public:
     static const std::set<uint16_t>& textBoundaryKeyCodes();
 
     static constexpr double kTypingGap = 2.0;
-    static constexpr uint16_t kUndoKeyCode = 6;  // Z
-    static constexpr uint16_t kDeleteKeyCode = 51;
-    static constexpr uint16_t kTabKeyCode = 48;
-    static constexpr uint16_t kReturnKeyCode = 36;
-    static constexpr uint16_t kKeypadEnterKeyCode = 76;
     // Shorter reverted words are not worth learning.
     static constexpr std::size_t kMinLearnedWordLength = 4;
     // The tap's watchdog allows this much beyond the replacement's own budget.
     static constexpr double kBlockingSlack = 2.0;
-
-    // A word held back for a joint decision with the words that follow.
-    struct DeferredWord {
-        std::vector<KeyEntry> entries;  // the analysed keys, trailing keys split off
-        uint16_t triggerKeyCode = 0;
-        uint64_t triggerFlags = 0;  // masked like KeyEntry flags
-        std::optional<std::string> triggerChar;  // in the target layout; empty when deferred
-        LayoutScores perLayoutScores;
-        std::string bestLayoutID;
-        std::string sourceWord;  // as typed, in the current layout
-        std::optional<std::string> triggerSourceChar;  // the trigger as it is on screen
-    };
-
-    // What the worker is asked to do.
-    using SingleWord = SingleWordReplacement;
-    using MultiWord = MultiWordReplacement;
-    using ReplacementType = std::variant<SingleWord, MultiWord>;
-
-    // Everything a dispatch hands to the worker, the time-out and the completion.
-    struct ReplacementPlan {
-        ReplacementType request;
-        std::string sourceLayoutID;
-        std::string targetLayoutID;
-        int entryCount = 0;  // key entries replaced (the statistics' wordLength)
-        int trailingCount = 0;
-        std::vector<std::string> trailingChars;
-        // Multi-word only: called on the worker with `completed` once the replacement ends.
-        std::function<void(bool completed)> completionHook;
-    };
+    static constexpr double kUndoWindow = 5.0;
+    static constexpr double kManualRevertWindow = 4.0;
+    static constexpr double kManualSwitchDedupeWindow = 3.0;
+    // The popover offers the recent word this long.
+    static constexpr double kRecentWordWindow = 15.0;
+    // A layout change within this time of a correction, to its target, is the correction's own.
+    static constexpr double kOwnSwitchWindow = 2.0;
+    static constexpr int kAutoLearnUndoThreshold = 2;
+    static constexpr std::size_t kMaxUndoCountEntries = 200;
 
     // The last replacement, as the main thread reads it.
     struct LastReplacement {
@@ -128,10 +107,11 @@ public:
     // manager is only read afterwards, from any thread.
     using ProfileLoader = std::function<std::shared_ptr<const LanguageProfileManager>(
         const std::set<std::string>& layoutIDs, const std::vector<LayoutSnapshot>& snapshots)>;
-
     // Sees every record the pipeline makes (the statistics' records), whether or not statistics
     // are recorded. Called on the thread that makes the record.
     using RecordObserver = std::function<void(const StatisticsRecord& record)>;
+    // Receives the one-line notices of what was learned; unset: standard output. Main thread.
+    using LearningNoticeSink = std::function<void(const std::string& line)>;
 
     struct Dependencies {
         // dispatch and workspace are required; sound is optional.
@@ -154,122 +134,51 @@ public:
     AutoSwitcher(const AutoSwitcher&) = delete;
     AutoSwitcher& operator=(const AutoSwitcher&) = delete;
 
-    // --- Wiring (main thread, before the tap starts) ---
-    void setEventTapManager(std::weak_ptr<TapHost> tap) { eventTapManager_ = std::move(tap); }
-    void setRecordObserver(RecordObserver observer) { recordObserver_ = std::move(observer); }
-    // Automatic correction on and not paused. Any thread.
-    void setEnabled(bool enabled) { isEnabled_.store(enabled); }
-    bool isEnabled() const { return isEnabled_.load(); }
-
-    // --- Key intake (tap thread) ---
-    // The tap's key handler: the event to pass on, or nothing to swallow it (only the trigger of
-    // a word whose replacement was dispatched is swallowed).
-    std::optional<Event> handleKeyEvent(const Event& event, EventType type);
-    // Forgets the word and the per-word editing state; marks a running replacement's context
-    // as gone.
-    void resetBuffer();
-    void handleBackspace(uint64_t flags);
-    // Clears stale typing state after more than kTypingGap seconds without a key.
-    bool checkTypingGap(double now);
-    void updateFrontmostApp(std::optional<std::string> bundleID, std::optional<int32_t> pid);
-    // Reads excludedApps, playSwitchSound and switchSoundName on the calling thread and stores
-    // them on the tap thread.
-    void reloadSettings();
-    // Runs the block on the tap thread: scheduled there from other threads, inline on the tap
-    // thread itself or while there is no running tap.
-    void performOnTapThread(Block block);
-    // The selected layout changed: the scorer's per-layout answers are stale.
-    void clearDualRoleCache();
-
-    // Per-pass timing, for slow-callback reports.
-    void beginPass();
-    void markPass(const char* label);
-    std::map<std::string, double> passSegmentTimings() const;
-
-    // --- Word evaluation and replacement (tap thread) ---
-    std::optional<Event> evaluateWord(const Event& event, uint16_t keyCode, uint64_t flags,
-                                      const std::string& currentLayoutID,
-                                      const InputSourceRef& currentSource);
     // Seconds a replacement may take before it is abandoned (or, once it changes text, reported):
     // 2 s, or more for long words, trailing keys and trailing characters.
     static double replacementBudget(int entries, int trailingCount, int trailingChars);
-    // Installed as the tap's force-reset callback: true when held input may be replayed.
-    bool forceResetReplacementLock();
-    void cancelOnUnguardedClick();
-    void cancelActiveReplacement();
-    // Ends the deferral window with an outcome.
-    void flushDeferredWords(const std::string& outcome);
 
-    // --- Undo, learning and manual switches (AutoSwitcherUndo.cpp) ---
-    static constexpr double kUndoWindow = 5.0;
-    static constexpr double kManualRevertWindow = 4.0;
-    static constexpr double kManualSwitchDedupeWindow = 3.0;
-    // The popover offers the recent word this long.
-    static constexpr double kRecentWordWindow = 15.0;
-    // A layout change within this time of a correction, to its target, is the correction's own.
-    static constexpr double kOwnSwitchWindow = 2.0;
-    static constexpr int kAutoLearnUndoThreshold = 2;
-    static constexpr std::size_t kMaxUndoCountEntries = 200;
-    // Receives the one-line notices of what was learned; unset: standard output. Main thread.
-    using LearningNoticeSink = std::function<void(const std::string& line)>;
+    // --- Wiring (main thread, before the tap starts) ---
+    void setEventTapManager(std::weak_ptr<TapControl> tap) { eventTapManager_ = std::move(tap); }
+    void setRecordObserver(RecordObserver observer) { recordObserver_ = std::move(observer); }
     void setLearningNoticeSink(LearningNoticeSink sink) { learningNoticeSink_ = std::move(sink); }
-    // Tap thread: the words become words this typing run never switches, and never-switch
-    // words for good (on the main thread).
-    void learnExplicitUndo(const std::vector<std::string>& words);
-    // Tap thread: after a manual switch; a switch back to the layout the last correction came
-    // from reverts it. `skip` leaves the next word alone.
-    void checkManualRevert(const std::optional<std::string>& currentLayoutID, bool skip);
-    bool suppressesNextWord() const { return suppressCorrectionAfterManualSwitch_; }
-    // Main thread. Counts a reverted correction; the second one learns the word.
-    void recordImplicitUndo(const std::string& word);
-    // Main thread. Adds the word (lower-cased) to noSwitchWords and drops it from learnedWords
-    // and undoCounts; the scorer reloads its lists on the tap thread.
-    void addNoSwitchWord(const std::string& word);
-    // Main thread, for every layout change that was not the pipeline's own (and the hotkey).
-    void noteManualLayoutSwitch();
-    // Main thread, for every change of the selected layout: unless the pipeline made it (a
-    // replacement in flight, a correction's target just selected, the layout an undo went back
-    // to), it is a manual switch.
-    void noteLayoutChange(const std::optional<std::string>& currentLayoutID);
-    // Main thread, the popover's action: the last corrected word, within kRecentWordWindow,
-    // becomes a never-switch word. True when it did (the popover closes).
-    bool dontSwitchRecentWord();
-    // Main thread: adds the frontmost application to excludedApps or takes it out. False when
-    // there is none or it is this process.
-    bool toggleFrontAppExcluded();
 
-    // --- Profiles (see AutoSwitcherProfiles.cpp for the threads) ---
+    // --- The tap's callbacks (tap thread) ---
+    // The key handler: the event to pass on, or nothing to swallow it (only the trigger of a
+    // word whose replacement was dispatched is swallowed).
+    std::optional<Event> handleKeyEvent(const Event& event, EventType type);
+    // A block is ended by force: abandons the replacement; true when held input may be replayed.
+    bool forceResetReplacementLock();
+    // A click reached the application during a block.
+    void cancelOnUnguardedClick();
+    // The held-back keys overflowed: the replacement gives up waiting.
+    void cancelActiveReplacement();
+    // Forgets the word and the per-word editing state; marks a running replacement's context
+    // as gone (a click, another application, the screen locked).
+    void resetBuffer();
+    // The last key's timing breakdown in milliseconds, for slow-callback reports.
+    std::map<std::string, double> passSegmentTimings() const;
+
+    // --- Notices from the desktop (any thread; handled on the tap thread) ---
+    void noteContextChanged();
+    void noteHeldInputOverflow();
+    // Another application is frontmost (or none); `endsWord` when it replaces one the user typed
+    // in.
+    void noteFrontmostApplication(std::optional<RunningApplication> app, bool endsWord);
+    // The selected layout changed (main thread): a change the pipeline did not make is the
+    // user's own switch.
+    void noteSelectedLayoutChanged(const std::optional<std::string>& currentLayoutID);
+
+    // --- Main thread ---
+    // Applies autoSwitchEnabled, the sensitivity, the excluded applications, the switch sound
+    // and the word and trigger settings.
+    void applySettings();
+    // The enabled layouts changed: loads their profiles (the pipeline is not ready meanwhile).
     void requestProfileReload();
-    void startProfileLoad(std::set<std::string> layoutIDs, std::vector<LayoutSnapshot> snapshots,
-                          Block completion = {});
-    void finishProfileLoad(int generation, std::shared_ptr<const LanguageProfileManager> manager,
-                           std::shared_ptr<LanguageScorer> scorer, Block completion);
-    void setSensitivity(SensitivityMode mode);
-    // Any thread.
-    std::vector<std::string> publishedLanguageCodes() const;
-
-    // --- State, for the application's readers and for tests ---
-    LastReplacement lastReplacement() const;  // any thread
-    bool isReady() const { return isReady_; }
-    bool isCurrentlyReplacing() const { return isCurrentlyReplacing_; }
-    const KeystrokeBuffer& buffer() const { return buffer_; }
-    int replacementGeneration() const { return replacementGeneration_; }
-    int profileLoadGeneration() const { return profileLoadGeneration_; }
-    const std::set<std::string>& ignoredWords() const { return ignoredWords_; }
-    bool isEditingExistingText() const { return isEditingExistingText_; }
-    const std::optional<std::string>& lastReplacedWord() const { return lastReplacedWord_; }
-    int lastReplacementLength() const { return lastReplacementLength_; }
-    int postReplacementBackspaces() const { return postReplacementBackspaces_; }
-    const std::vector<DeferredWord>& deferredWords() const { return deferredWords_; }
-    int maxDeferredWords() const { return maxDeferredWords_; }
-    SensitivityMode pendingSensitivity() const { return pendingSensitivity_; }
-    LanguageScorer* scorer() const { return scorer_.get(); }
-    const LanguageProfileManager& profileManager() const { return *profileManager_; }
-    const std::shared_ptr<ReplacementCancellation>& activeReplacementCancellation() const {
-        return activeReplacementCancellation_;
-    }
 
 private:
+    friend class CorrectionControls;
+    friend struct AutoSwitcherTestProbe;
     struct Passkey {};
 
 public:
@@ -278,22 +187,52 @@ public:
 private:
     struct TimeoutHandle;
 
+    // Everything a dispatch hands to the worker, the time-out and the completion.
+    struct ReplacementPlan {
+        ReplacementType request;
+        std::string sourceLayoutID;
+        std::string targetLayoutID;
+        int entryCount = 0;  // key entries replaced (the statistics' wordLength)
+        int trailingCount = 0;
+        std::vector<std::string> trailingChars;
+        // Multi-word only: called on the worker with `completed` once the replacement ends.
+        std::function<void(bool completed)> completionHook;
+    };
+
+    // Thread hops. The block gets the AutoSwitcher and does nothing once it is gone.
+    // performOnTapThread runs inline on the tap thread itself or while there is no running tap.
+    void performOnTapThread(Block block);
+    template <typename Body>
+    void onTapThread(Body body) {
+        performOnTapThread(weakCall(weak_from_this(), std::move(body)));
+    }
+    template <typename Body>
+    void onMainThread(Body body) {
+        dispatch_.mainQueue().async(weakCall(weak_from_this(), std::move(body)));
+    }
+
+    // Settings, read on the calling thread and stored on the tap thread.
+    void reloadSettings();
+    void setEnabled(bool enabled) { isEnabled_.store(enabled); }
+    bool isEnabled() const { return isEnabled_.load(); }
+
     // Intake.
     std::optional<Event> handleChord(const Event& event, uint16_t keyCode, uint64_t flags);
     std::optional<Event> handlePlainKey(const Event& event, uint16_t keyCode, uint64_t flags);
+    void handleBackspace(uint64_t flags);
+    // Clears stale typing state after more than kTypingGap seconds without a key.
+    bool checkTypingGap(double now);
+    void updateFrontmostApp(std::optional<std::string> bundleID, std::optional<int32_t> pid);
     void clearLastReplacedSourceWords();
     void restoreNewestDeferredWord();
-    // The explicit undo chord (Command-Z / Control-Z).
-    void handleUndoChord();
-    // A correction deleted by hand or switched back: counted on the main thread.
-    void countImplicitUndo(const std::string& word);
-    void printLearningNotice(const std::string& line);
-    // Tap thread: the replacement's own layout switch, judged where its state lives.
-    bool isOwnLayoutChange(const std::optional<std::string>& currentLayoutID) const;
-    // Main thread: selects the layout the undone correction came from.
-    void revertLayoutAfterUndo(const std::string& sourceLayoutID, const std::string& targetLayoutID);
+    // Per-pass timing, for slow-callback reports.
+    void beginPass();
+    void markPass(const char* label);
 
     // Evaluation and dispatch.
+    std::optional<Event> evaluateWord(const Event& event, uint16_t keyCode, uint64_t flags,
+                                      const std::string& currentLayoutID,
+                                      const InputSourceRef& currentSource);
     struct WordAnalysis {
         SwitchAnalysis analysis;
         int trailingCount = 0;
@@ -301,48 +240,7 @@ private:
     WordAnalysis analyzeWithTrailingSplit(const std::string& currentLayoutID,
                                           const InputSourceRef& currentSource);
     bool isKnownInCurrentLanguage(const std::string& word, const std::string& currentLayoutID) const;
-
-    // Deferral and multi-word rescue (AutoSwitcherDeferral.cpp). `triggerChar` is the
-    // trigger's character in the current layout, none for Return, Tab and keypad Enter.
-    enum class RunOutcome { none, refused, dispatched };
-    // With words waiting: converts the run when it clearly belongs to another layout (the
-    // trigger is then swallowed), or refuses it because it holds an ignored word.
-    RunOutcome rescueDeferredRun(const SwitchAnalysis& analysis,
-                                 const std::vector<KeyEntry>& entries, uint16_t triggerKeyCode,
-                                 uint64_t triggerFlags, int trailingCount,
-                                 const std::vector<std::string>& trailingChars,
-                                 const std::string& currentLayoutID);
-    // A word without a target: it may start, extend or break the window.
-    void deferOrSettleWord(const SwitchAnalysis& analysis, const std::vector<KeyEntry>& entries,
-                           uint16_t triggerKeyCode, uint64_t triggerFlags,
-                           const std::optional<std::string>& triggerChar, int trailingCount,
-                           const std::string& currentLayoutID);
-    bool deferAmbiguousWord(const SwitchAnalysis& analysis, const std::vector<KeyEntry>& entries,
-                            uint16_t triggerKeyCode, uint64_t triggerFlags,
-                            const std::optional<std::string>& triggerChar,
-                            const std::string& currentLayoutID);
-    void seedOrExtendDeferral(const SwitchAnalysis& analysis, const std::vector<KeyEntry>& entries,
-                              uint16_t triggerKeyCode, uint64_t triggerFlags,
-                              const std::optional<std::string>& triggerChar,
-                              const std::string& currentLayoutID);
-    void appendDeferredWord(const SwitchAnalysis& analysis, const std::vector<KeyEntry>& entries,
-                            uint16_t triggerKeyCode, uint64_t triggerFlags,
-                            const std::optional<std::string>& triggerChar,
-                            const std::string& bestLayoutID);
-    std::optional<SwitchAnalysis::Target> rescueRun(const SwitchAnalysis& analysis,
-                                                    const std::vector<KeyEntry>& entries,
-                                                    const std::string& currentLayoutID);
-    bool runContainsIgnoredWord(const std::string& currentWord) const;
-    InputSourceRef enabledLayoutSource(const std::string& layoutID) const;
-    void dispatchMultiWord(const std::string& currentLayoutID, const SwitchAnalysis::Target& target,
-                           const std::vector<KeyEntry>& entries, uint16_t triggerKeyCode,
-                           uint64_t triggerFlags, const SwitchAnalysis& analysis,
-                           int trailingCount, const std::vector<std::string>& trailingChars);
-
-    void dispatchSingleWord(const std::string& currentLayoutID, const SwitchAnalysis::Target& target,
-                            std::vector<KeyEntry> entries, uint16_t triggerKeyCode,
-                            uint64_t triggerFlags, const SwitchAnalysis& analysis,
-                            int trailingCount, std::vector<std::string> trailingChars);
+    void dispatchSingleWord(FinishedWord word, const SwitchAnalysis::Target& target);
     // The steps every dispatch shares: budget, generation, token, block, time-out, worker.
     void startReplacement(std::shared_ptr<const ReplacementPlan> plan);
     void completeReplacement(int generation, const std::shared_ptr<const ReplacementPlan>& plan,
@@ -358,6 +256,54 @@ private:
     std::vector<KeyEntry> keysCarriedFromPendingEvents();
     void playSwitchSound(const std::string& name);
 
+    // Deferral and multi-word rescue (AutoSwitcherDeferral.cpp).
+    enum class RunOutcome { none, refused, dispatched };
+    // With words waiting: converts the run when it clearly belongs to another layout (the
+    // trigger is then swallowed), or refuses it because it holds an ignored word.
+    RunOutcome rescueDeferredRun(const FinishedWord& word);
+    // A word without a target: it may start, extend or break the window.
+    void deferOrSettleWord(const FinishedWord& word);
+    std::optional<SwitchAnalysis::Target> rescueRun(const FinishedWord& word);
+    bool runContainsIgnoredWord(const std::string& currentWord) const;
+    InputSourceRef enabledLayoutSource(const std::string& layoutID) const;
+    void dispatchMultiWord(const FinishedWord& word, const SwitchAnalysis::Target& target);
+    // Ends the deferral window with an outcome.
+    void flushDeferredWords(const std::string& outcome);
+
+    // Undo, learning and manual switches (AutoSwitcherUndo.cpp). Tap thread:
+    // The explicit undo chord (Command-Z / Control-Z).
+    void handleUndoChord();
+    // The words become words this typing run never switches, and never-switch words for good
+    // (on the main thread).
+    void learnExplicitUndo(const std::vector<std::string>& words);
+    // A correction deleted by hand or switched back: counted on the main thread.
+    void countImplicitUndo(const std::string& word);
+    // After a manual switch; a switch back to the layout the last correction came from reverts
+    // it. `skip` leaves the next word alone.
+    void checkManualRevert(const std::optional<std::string>& currentLayoutID, bool skip);
+    // The replacement's own layout switch, judged where its state lives.
+    bool isOwnLayoutChange(const std::optional<std::string>& currentLayoutID) const;
+    // Main thread (CorrectionControls' operations and the learning they share):
+    void recordImplicitUndo(const std::string& word);
+    void addNoSwitchWord(const std::string& word);
+    void noteManualLayoutSwitch();
+    void noteLayoutChange(const std::optional<std::string>& currentLayoutID);
+    bool dontSwitchRecentWord();
+    bool toggleFrontAppExcluded();
+    void printLearningNotice(const std::string& line);
+    // Selects the layout the undone correction came from.
+    void revertLayoutAfterUndo(const std::string& sourceLayoutID, const std::string& targetLayoutID);
+
+    // Profiles (see AutoSwitcherProfiles.cpp for the threads).
+    void startProfileLoad(std::set<std::string> layoutIDs, std::vector<LayoutSnapshot> snapshots,
+                          Block completion = {});
+    void finishProfileLoad(int generation, std::shared_ptr<const LanguageProfileManager> manager,
+                           std::shared_ptr<LanguageScorer> scorer, Block completion);
+    void setSensitivity(SensitivityMode mode);
+    // Any thread.
+    std::vector<std::string> publishedLanguageCodes() const;
+    LastReplacement lastReplacement() const;
+
     // Records.
     bool recordingActive() const;
     void record(StatisticsRecord record);
@@ -365,7 +311,7 @@ private:
                                     const std::string& currentLayoutID, SwitchDecision decision,
                                     std::optional<std::string> targetLayoutID) const;
 
-    std::shared_ptr<TapHost> tap() const { return eventTapManager_.lock(); }
+    std::shared_ptr<TapControl> tap() const { return eventTapManager_.lock(); }
 
     // Collaborators.
     Platform platform_;
@@ -378,7 +324,7 @@ private:
     std::shared_ptr<SwitchStatistics> statistics_;
     ProfileLoader profileLoader_;
     RecordObserver recordObserver_;
-    std::weak_ptr<TapHost> eventTapManager_;
+    std::weak_ptr<TapControl> eventTapManager_;
     std::shared_ptr<DispatchQueue> profileLoadQueue_;
     std::shared_ptr<DispatchQueue> soundQueue_;
     const int ownPid_;
@@ -400,8 +346,7 @@ private:
     int postReplacementBackspaces_ = 0;
     std::set<std::string> ignoredWords_;
     bool suppressCorrectionAfterManualSwitch_ = false;
-    std::vector<DeferredWord> deferredWords_;
-    bool deferredSeededByRescue_ = false;
+    DeferralWindow deferral_;
     std::vector<std::pair<const char*, double>> passSegments_;
     double passSegmentMark_ = 0;
 
@@ -413,7 +358,6 @@ private:
     std::shared_ptr<const LanguageProfileManager> profileManager_;
     std::shared_ptr<LanguageScorer> scorer_;
     SensitivityMode pendingSensitivity_ = SensitivityMode::balanced;
-    int maxDeferredWords_ = 2;
     int profileLoadGeneration_ = 0;
     // Main thread.
     std::optional<std::set<std::string>> requestedLayoutIDs_;

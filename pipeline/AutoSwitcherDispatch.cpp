@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "input/TapHost.h"
+#include "input/TapControl.h"
 #include "language/KeyboardLayoutManager.h"
 #include "language/KeycodeTranslator.h"
 #include "pipeline/AutoSwitcher.h"
@@ -27,9 +27,18 @@ struct AutoSwitcher::TimeoutHandle {
 
 namespace {
 
+// The replacement's time budget: the synthetic events it posts (two per key of the word and of
+// the trailing keys, one per trailing character, two more for the trigger and the layout
+// switch) at a generous pace, plus the fixed waits, with a safety factor and slack.
+constexpr double kBudgetSecondsPerEvent = 0.01;
+constexpr double kBudgetFixedSeconds = 0.45;
+constexpr double kBudgetSafetyFactor = 1.6;
+constexpr double kBudgetSlackSeconds = 0.5;
+constexpr double kMinReplacementBudget = 2.0;
+
 bool endsWithoutCharacter(uint16_t keyCode) {
-    return keyCode == AutoSwitcher::kReturnKeyCode || keyCode == AutoSwitcher::kTabKeyCode ||
-           keyCode == AutoSwitcher::kKeypadEnterKeyCode;
+    return keyCode == KeyCode::returnKey || keyCode == KeyCode::tab ||
+           keyCode == KeyCode::keypadEnter;
 }
 
 }  // namespace
@@ -51,21 +60,24 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
         return event;
     }
     markPass("prep");
-    WordAnalysis word = analyzeWithTrailingSplit(currentLayoutID, currentSource);
+    WordAnalysis analyzed = analyzeWithTrailingSplit(currentLayoutID, currentSource);
     markPass("analysis");
 
+    FinishedWord word;
+    word.analysis = std::move(analyzed.analysis);
+    word.trailingCount = analyzed.trailingCount;
+    word.currentLayoutID = currentLayoutID;
     const std::vector<KeyEntry>& all = buffer_.entries();
     const auto split = all.end() - word.trailingCount;
-    std::vector<KeyEntry> entries(all.begin(), split);
-    std::vector<std::string> trailingChars;
+    word.entries.assign(all.begin(), split);
     for (auto it = split; it != all.end(); ++it) {
-        trailingChars.push_back(
+        word.trailingChars.push_back(
             translator_->character(it->keyCode, it->flags, currentSource).value_or(","));
     }
-    const uint64_t triggerFlags = flags & KeyEntry::kRelevantFlags;
-    std::optional<std::string> triggerChar;
+    word.triggerKeyCode = keyCode;
+    word.triggerFlags = flags & KeyEntry::kRelevantFlags;
     if (!endsWithoutCharacter(keyCode)) {
-        triggerChar = translator_->character(keyCode, triggerFlags, currentSource);
+        word.triggerChar = translator_->character(keyCode, word.triggerFlags, currentSource);
     }
     buffer_.clear();
 
@@ -76,8 +88,7 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
     }
 
     const SwitchAnalysis& analysis = word.analysis;
-    switch (rescueDeferredRun(analysis, entries, keyCode, triggerFlags, word.trailingCount,
-                              trailingChars, currentLayoutID)) {
+    switch (rescueDeferredRun(word)) {
         case RunOutcome::dispatched:
             return std::nullopt;
         case RunOutcome::refused:
@@ -93,9 +104,8 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
             return event;
         }
         if (!wasEditing || graphemeCount(analysis.currentWord) > 1) {
-            dispatchSingleWord(currentLayoutID, *analysis.target, std::move(entries), keyCode,
-                               triggerFlags, analysis, word.trailingCount,
-                               std::move(trailingChars));
+            const SwitchAnalysis::Target target = *analysis.target;
+            dispatchSingleWord(std::move(word), target);
             return std::nullopt;
         }
         log::debug(LogCategory::pipeline, "Suppressing single-char switch in editing mode: '{}'",
@@ -103,8 +113,7 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
         flushDeferredWords("editing_suppressed");
         return event;
     }
-    deferOrSettleWord(analysis, entries, keyCode, triggerFlags, triggerChar, word.trailingCount,
-                      currentLayoutID);
+    deferOrSettleWord(word);
     return event;
 }
 
@@ -143,13 +152,10 @@ bool AutoSwitcher::isKnownInCurrentLanguage(const std::string& word,
 
 // --- Dispatch ------------------------------------------------------------------------------
 
-void AutoSwitcher::dispatchSingleWord(const std::string& currentLayoutID,
-                                      const SwitchAnalysis::Target& target,
-                                      std::vector<KeyEntry> entries, uint16_t triggerKeyCode,
-                                      uint64_t triggerFlags, const SwitchAnalysis& analysis,
-                                      int trailingCount, std::vector<std::string> trailingChars) {
+void AutoSwitcher::dispatchSingleWord(FinishedWord word, const SwitchAnalysis::Target& target) {
+    const SwitchAnalysis& analysis = word.analysis;
     if (recordObserver_ || recordingActive()) {
-        record(analysisEvent(analysis, currentLayoutID, analysis.decision, target.id));
+        record(analysisEvent(analysis, word.currentLayoutID, analysis.decision, target.id));
     }
     flushDeferredWords("single_word_switch");
 
@@ -162,25 +168,32 @@ void AutoSwitcher::dispatchSingleWord(const std::string& currentLayoutID,
     }
     postReplacementBackspaces_ = 0;
 
-    std::optional<std::string> targetWord = translator_->string(entries, target.source);
+    std::optional<std::string> targetWord = translator_->string(word.entries, target.source);
     lastReplacementLength_ =
         static_cast<int>(graphemeCount(targetWord ? *targetWord : sourceWord) +
-                         trailingChars.size());
+                         word.trailingChars.size());
 
     auto plan = std::make_shared<ReplacementPlan>();
-    plan->entryCount = static_cast<int>(entries.size());
-    plan->request = SingleWord{std::move(entries), triggerKeyCode, triggerFlags, std::nullopt,
-                               std::move(targetWord), sourceWord};
-    plan->sourceLayoutID = currentLayoutID;
+    plan->entryCount = static_cast<int>(word.entries.size());
+    WordSegment segment;
+    segment.entries = std::move(word.entries);
+    segment.triggerKeyCode = word.triggerKeyCode;
+    segment.triggerFlags = word.triggerFlags;
+    segment.targetWord = std::move(targetWord);
+    segment.sourceWord = sourceWord;
+    plan->request = SingleWordReplacement{std::move(segment)};
+    plan->sourceLayoutID = word.currentLayoutID;
     plan->targetLayoutID = target.id;
-    plan->trailingCount = trailingCount;
-    plan->trailingChars = std::move(trailingChars);
+    plan->trailingCount = word.trailingCount;
+    plan->trailingChars = std::move(word.trailingChars);
     startReplacement(std::move(plan));
 }
 
 double AutoSwitcher::replacementBudget(int entries, int trailingCount, int trailingChars) {
-    const double h = 2.0 * (entries + trailingCount) + trailingChars + 2;
-    return std::max(2.0, (h * 0.01 + 0.45) * 1.6 + 0.5);
+    const double events = 2.0 * (entries + trailingCount) + trailingChars + 2;
+    return std::max(kMinReplacementBudget,
+                    (events * kBudgetSecondsPerEvent + kBudgetFixedSeconds) * kBudgetSafetyFactor +
+                        kBudgetSlackSeconds);
 }
 
 void AutoSwitcher::startReplacement(std::shared_ptr<const ReplacementPlan> plan) {
@@ -197,62 +210,53 @@ void AutoSwitcher::startReplacement(std::shared_ptr<const ReplacementPlan> plan)
         lastReplacement_.targetLayoutID = plan->targetLayoutID;
         lastReplacement_.timestamp = now;
     }
-    std::shared_ptr<TapHost> host = tap();
+    std::shared_ptr<TapControl> host = tap();
     if (host) host->beginBlocking(budget + kBlockingSlack);
 
     const std::optional<std::string> bundleID = cachedFrontmostBundleID_;
     std::weak_ptr<AutoSwitcher> weak = weak_from_this();
     auto timeout = std::make_shared<TimeoutHandle>();
     {
-        SourceToken timer = dispatch_.globalQueue(QualityOfService::userInitiated)
-                                .asyncAfter(budget, [weak, generation, token, plan, bundleID,
-                                                     budget] {
-                                    auto self = weak.lock();
-                                    if (!self) return;
-                                    self->performOnTapThread([weak, generation, token, plan,
-                                                              bundleID, budget] {
-                                        if (auto me = weak.lock()) {
-                                            me->onReplacementTimeout(generation, token, plan,
-                                                                     bundleID, budget);
-                                        }
-                                    });
-                                });
+        auto onTimeout = [generation, token, plan, bundleID, budget](AutoSwitcher& self) {
+            self.onReplacementTimeout(generation, token, plan, bundleID, budget);
+        };
+        SourceToken timer =
+            dispatch_.globalQueue(QualityOfService::userInitiated)
+                .asyncAfter(budget, weakCall(weak, [onTimeout](AutoSwitcher& self) {
+                                self.onTapThread(onTimeout);
+                            }));
         std::lock_guard guard(timeout->lock);
         timeout->token = std::move(timer);
     }
 
     // The worker reads only what it is handed, never the AutoSwitcher's fields.
     std::shared_ptr<TextReplacer> replacer = replacer_;
-    std::weak_ptr<TapHost> weakTap = eventTapManager_;
+    std::weak_ptr<TapControl> weakTap = eventTapManager_;
     Clock& clock = dispatch_.clock();
     dispatch_.globalQueue(QualityOfService::userInteractive)
         .async([weak, weakTap, replacer, &clock, plan, generation, token, bundleID, timeout] {
             if (auto host = weakTap.lock()) host->armGuard();
             const double started = clock.now();
             TextReplacer::ReplacementOutcome outcome;
-            if (const auto* single = std::get_if<SingleWord>(&plan->request)) {
-                outcome = replacer->replaceWord(single->keycodes, plan->targetLayoutID,
-                                                single->triggerKeyCode, single->triggerFlags,
-                                                plan->trailingCount, plan->trailingChars,
-                                                single->targetWord, single->sourceWord, token,
+            if (const auto* single = std::get_if<SingleWordReplacement>(&plan->request)) {
+                outcome = replacer->replaceWord(single->word, plan->targetLayoutID,
+                                                plan->trailingCount, plan->trailingChars, token,
                                                 bundleID);
             } else {
-                const auto& multi = std::get<MultiWord>(plan->request);
+                const auto& multi = std::get<MultiWordReplacement>(plan->request);
                 outcome = replacer->replaceSegments(multi.segments, plan->targetLayoutID,
                                                     plan->trailingCount, plan->trailingChars,
                                                     token, bundleID);
             }
             const double durationMs = (clock.now() - started) * 1000.0;
             if (plan->completionHook) plan->completionHook(outcome.completed);
-            auto self = weak.lock();
-            if (!self) return;
-            self->performOnTapThread([weak, generation, plan, durationMs, outcome, token,
-                                      bundleID, timeout] {
-                if (auto me = weak.lock()) {
-                    me->completeReplacement(generation, plan, durationMs, outcome, token,
-                                            bundleID, timeout);
-                }
-            });
+            if (std::shared_ptr<AutoSwitcher> self = weak.lock()) {
+                self->onTapThread([generation, plan, durationMs, outcome, token, bundleID,
+                                   timeout](AutoSwitcher& me) {
+                    me.completeReplacement(generation, plan, durationMs, outcome, token, bundleID,
+                                           timeout);
+                });
+            }
         });
 }
 
@@ -290,7 +294,7 @@ void AutoSwitcher::completeReplacement(int generation,
         lastReplacement_.timestamp = dispatch_.clock().now();
         lastReplacement_.targetLayoutID = plan->targetLayoutID;
     }
-    std::shared_ptr<TapHost> host = tap();
+    std::shared_ptr<TapControl> host = tap();
     if (host && host->isBlocking()) host->endBlocking();
     if (outcome.triggerPending && token->claimTriggerDelivery()) {
         repostTrigger(plan->request, bundleID);
@@ -303,17 +307,17 @@ void AutoSwitcher::completeReplacement(int generation,
 
 std::vector<KeyEntry> AutoSwitcher::keysCarriedFromPendingEvents() {
     std::vector<KeyEntry> kept;
-    std::shared_ptr<TapHost> host = tap();
+    std::shared_ptr<TapControl> host = tap();
     if (!host) return kept;
     InputSourceRef source = layouts_->currentSource();
-    for (const TapHost::PendingEvent& pending : host->pendingEvents()) {
+    for (const PendingEvent& pending : host->pendingEvents()) {
         if (pending.mouseEvent || pending.isContextBreak) {
             kept.clear();
             continue;
         }
         if (!pending.keyDown || pending.isFlagsChanged) continue;
         const uint16_t keyCode = pending.keyCode;
-        if (keyCode == kDeleteKeyCode) {
+        if (keyCode == KeyCode::deleteKey) {
             if (!kept.empty()) kept.pop_back();
             continue;
         }
@@ -347,7 +351,7 @@ void AutoSwitcher::onReplacementTimeout(int generation,
                                         const std::shared_ptr<ReplacementCancellation>& token,
                                         const std::shared_ptr<const ReplacementPlan>& plan,
                                         const std::optional<std::string>& bundleID, double budget) {
-    std::shared_ptr<TapHost> host = tap();
+    std::shared_ptr<TapControl> host = tap();
     const bool blocking = host && host->isBlocking();
     if (generation != replacementGeneration_ || (!isCurrentlyReplacing_ && !blocking)) return;
     token->cancel();
@@ -380,16 +384,16 @@ void AutoSwitcher::onReplacementTimeout(int generation,
 void AutoSwitcher::repostTrigger(const ReplacementType& request,
                                  const std::optional<std::string>& bundleID) {
     if (bundleID != cachedFrontmostBundleID_) return;
-    if (std::shared_ptr<TapHost> host = tap(); host && host->isScreenLocked()) return;
+    if (std::shared_ptr<TapControl> host = tap(); host && host->isScreenLocked()) return;
     std::optional<std::string> character;
     uint16_t keyCode = 0;
     uint64_t flags = 0;
-    if (const auto* single = std::get_if<SingleWord>(&request)) {
-        character = single->triggerChar;
-        keyCode = single->triggerKeyCode;
-        flags = single->triggerFlags;
+    if (const auto* single = std::get_if<SingleWordReplacement>(&request)) {
+        character = single->word.triggerChar;
+        keyCode = single->word.triggerKeyCode;
+        flags = single->word.triggerFlags;
     } else {
-        const auto& segments = std::get<MultiWord>(request).segments;
+        const auto& segments = std::get<MultiWordReplacement>(request).segments;
         if (segments.empty()) return;
         character = segments.back().triggerChar;
         keyCode = segments.back().triggerKeyCode;

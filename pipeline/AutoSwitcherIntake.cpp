@@ -1,5 +1,4 @@
 // Key intake: which keys build the word, which remove from it, end it or break the context.
-#include "input/TapHost.h"
 #include "language/KeyboardLayoutManager.h"
 #include "language/KeycodeTranslator.h"
 #include "pipeline/AutoSwitcher.h"
@@ -34,7 +33,7 @@ std::optional<Event> AutoSwitcher::handleKeyEvent(const Event& event, EventType 
 std::optional<Event> AutoSwitcher::handleChord(const Event& event, uint16_t keyCode,
                                                uint64_t flags) {
     const uint64_t held = flags & kUndoChordMask;
-    if (keyCode == kUndoKeyCode && (held == EventFlags::command || held == EventFlags::control)) {
+    if (keyCode == KeyCode::z && (held == EventFlags::command || held == EventFlags::control)) {
         handleUndoChord();
     } else {
         resetBuffer();
@@ -48,7 +47,7 @@ std::optional<Event> AutoSwitcher::handlePlainKey(const Event& event, uint16_t k
         resetBuffer();
         return event;
     }
-    if (keyCode == kDeleteKeyCode) {
+    if (keyCode == KeyCode::deleteKey) {
         handleBackspace(flags);
         return event;
     }
@@ -63,7 +62,7 @@ std::optional<Event> AutoSwitcher::handlePlainKey(const Event& event, uint16_t k
 
     const bool trigger = scorer_->isTriggerKey(keyCode, flags, source);
     if (textBoundaryKeyCodes().contains(keyCode)) {
-        const bool shiftTab = keyCode == kTabKeyCode && (flags & EventFlags::shift);
+        const bool shiftTab = keyCode == KeyCode::tab && (flags & EventFlags::shift);
         if (!trigger || shiftTab) {
             clearLastReplacedSourceWords();
             resetBuffer();
@@ -94,10 +93,10 @@ bool AutoSwitcher::checkTypingGap(double now) {
     lastKeystrokeTimestamp_ = now;
     if (now - previous <= kTypingGap) return false;
     suppressCorrectionAfterManualSwitch_ = false;
-    if (buffer_.empty() && deferredWords_.empty()) return true;
+    if (buffer_.empty() && deferral_.empty()) return true;
     log::debug(LogCategory::pipeline,
                "Gap >2s detected, clearing stale typing state (buffer={}, deferred={})",
-               buffer_.size(), deferredWords_.size());
+               buffer_.size(), deferral_.size());
     buffer_.clear();
     flushDeferredWords("stale_gap");
     ignoredWords_.clear();
@@ -117,7 +116,7 @@ void AutoSwitcher::handleBackspace(uint64_t flags) {
         buffer_.removeLast();
         return;
     }
-    if (!deferredWords_.empty()) {
+    if (!deferral_.empty()) {
         restoreNewestDeferredWord();
         return;
     }
@@ -141,11 +140,7 @@ void AutoSwitcher::handleBackspace(uint64_t flags) {
 }
 
 void AutoSwitcher::restoreNewestDeferredWord() {
-    DeferredWord word = std::move(deferredWords_.back());
-    deferredWords_.pop_back();
-    // A window emptied this way is gone: the next one must not inherit how this one began.
-    if (deferredWords_.empty()) deferredSeededByRescue_ = false;
-    buffer_.append(word.entries);
+    buffer_.append(deferral_.takeNewest().segment.entries);
 }
 
 void AutoSwitcher::resetBuffer() {

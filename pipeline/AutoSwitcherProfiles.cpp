@@ -26,10 +26,10 @@ void AutoSwitcher::requestProfileReload() {
     if (requestedLayoutIDs_ == ids) return;
     requestedLayoutIDs_ = ids;
     std::vector<LayoutSnapshot> snapshots = LanguageProfileManager::buildLayoutSnapshots(layouts_);
-    std::weak_ptr<AutoSwitcher> weak = weak_from_this();
-    performOnTapThread([weak, ids = std::move(ids), snapshots = std::move(snapshots)]() mutable {
-        if (auto self = weak.lock()) self->startProfileLoad(std::move(ids), std::move(snapshots));
-    });
+    onTapThread(
+        [ids = std::move(ids), snapshots = std::move(snapshots)](AutoSwitcher& self) mutable {
+            self.startProfileLoad(std::move(ids), std::move(snapshots));
+        });
 }
 
 void AutoSwitcher::startProfileLoad(std::set<std::string> layoutIDs,
@@ -50,15 +50,13 @@ void AutoSwitcher::startProfileLoad(std::set<std::string> layoutIDs,
         std::shared_ptr<const LanguageProfileManager> manager = loader(layoutIDs, snapshots);
         if (!manager) manager = std::make_shared<const LanguageProfileManager>();
         auto scorer = std::make_shared<LanguageScorer>(manager, translator, layouts, settings);
-        auto self = weak.lock();
-        if (!self) return;
-        self->performOnTapThread([weak, generation, manager, scorer,
-                                  completion = std::move(completion)]() mutable {
-            if (auto me = weak.lock()) {
-                me->finishProfileLoad(generation, std::move(manager), std::move(scorer),
-                                      std::move(completion));
-            }
-        });
+        if (std::shared_ptr<AutoSwitcher> self = weak.lock()) {
+            self->onTapThread([generation, manager, scorer,
+                               completion = std::move(completion)](AutoSwitcher& me) mutable {
+                me.finishProfileLoad(generation, std::move(manager), std::move(scorer),
+                                     std::move(completion));
+            });
+        }
     });
 }
 
@@ -88,7 +86,7 @@ void AutoSwitcher::finishProfileLoad(int generation,
 
 void AutoSwitcher::setSensitivity(SensitivityMode mode) {
     pendingSensitivity_ = mode;
-    maxDeferredWords_ = maxDeferredWordsFor(mode);
+    deferral_.setCapacity(maxDeferredWordsFor(mode));
     if (scorer_) scorer_->setSensitivity(mode);
 }
 

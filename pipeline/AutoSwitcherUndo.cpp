@@ -43,37 +43,30 @@ void AutoSwitcher::handleUndoChord() {
     // The chord passes on and the application's undo restores the text as typed; the layout it
     // was typed in comes back with it, so the next word is typed where the user left off.
     if (!words.empty() && sourceLayoutID && targetLayoutID && *sourceLayoutID != *targetLayoutID) {
-        std::weak_ptr<AutoSwitcher> weak = weak_from_this();
-        dispatch_.mainQueue().async([weak, source = *sourceLayoutID, target = *targetLayoutID] {
-            if (auto self = weak.lock()) self->revertLayoutAfterUndo(source, target);
+        onMainThread([source = *sourceLayoutID, target = *targetLayoutID](AutoSwitcher& self) {
+            self.revertLayoutAfterUndo(source, target);
         });
     }
 }
 
 void AutoSwitcher::learnExplicitUndo(const std::vector<std::string>& words) {
-    std::weak_ptr<AutoSwitcher> weak = weak_from_this();
     for (const std::string& word : words) {
         if (word.empty()) continue;
         log::info(LogCategory::pipeline, "Explicit undo of '{}' — permanently suppressing it",
                   word);
         std::string lower = toLower(word);
         ignoredWords_.insert(lower);
-        dispatch_.mainQueue().async([weak, lower = std::move(lower)] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->addNoSwitchWord(lower);
-            self->printLearningNotice("AutoSwitcher: Learned explicit undo '" + lower +
-                                      "' into noSwitchWords");
+        onMainThread([lower = std::move(lower)](AutoSwitcher& self) {
+            self.addNoSwitchWord(lower);
+            self.printLearningNotice("AutoSwitcher: Learned explicit undo '" + lower +
+                                     "' into noSwitchWords");
         });
     }
 }
 
 void AutoSwitcher::countImplicitUndo(const std::string& word) {
     if (word.empty()) return;
-    std::weak_ptr<AutoSwitcher> weak = weak_from_this();
-    dispatch_.mainQueue().async([weak, lower = toLower(word)] {
-        if (auto self = weak.lock()) self->recordImplicitUndo(lower);
-    });
+    onMainThread([lower = toLower(word)](AutoSwitcher& self) { self.recordImplicitUndo(lower); });
 }
 
 void AutoSwitcher::checkManualRevert(const std::optional<std::string>& currentLayoutID, bool skip) {
@@ -155,10 +148,8 @@ void AutoSwitcher::addNoSwitchWord(const std::string& word) {
     std::map<std::string, std::int64_t> counts = settings_.dictionaryForKey(SettingsKeys::undoCounts);
     if (counts.erase(lower) > 0) settings_.setDictionary(SettingsKeys::undoCounts, counts);
 
-    std::weak_ptr<AutoSwitcher> weak = weak_from_this();
-    performOnTapThread([weak] {
-        auto self = weak.lock();
-        if (self && self->scorer_) self->scorer_->reloadWordCaches();
+    onTapThread([](AutoSwitcher& self) {
+        if (self.scorer_) self.scorer_->reloadWordCaches();
     });
 }
 
@@ -174,10 +165,7 @@ void AutoSwitcher::noteManualLayoutSwitch() {
     }
     lastManualSwitchLayoutID_ = current;
     lastManualSwitchAt_ = now;
-    std::weak_ptr<AutoSwitcher> weak = weak_from_this();
-    performOnTapThread([weak, current, skip] {
-        if (auto self = weak.lock()) self->checkManualRevert(current, skip);
-    });
+    onTapThread([current, skip](AutoSwitcher& self) { self.checkManualRevert(current, skip); });
 }
 
 void AutoSwitcher::noteLayoutChange(const std::optional<std::string>& currentLayoutID) {
@@ -186,13 +174,9 @@ void AutoSwitcher::noteLayoutChange(const std::optional<std::string>& currentLay
         undoRevertLayoutID_.reset();
         return;
     }
-    std::weak_ptr<AutoSwitcher> weak = weak_from_this();
-    performOnTapThread([weak, currentLayoutID] {
-        auto self = weak.lock();
-        if (!self || self->isOwnLayoutChange(currentLayoutID)) return;
-        self->dispatch_.mainQueue().async([weak] {
-            if (auto switcher = weak.lock()) switcher->noteManualLayoutSwitch();
-        });
+    onTapThread([currentLayoutID](AutoSwitcher& self) {
+        if (self.isOwnLayoutChange(currentLayoutID)) return;
+        self.onMainThread([](AutoSwitcher& switcher) { switcher.noteManualLayoutSwitch(); });
     });
 }
 

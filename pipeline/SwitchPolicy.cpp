@@ -15,6 +15,13 @@ const double kMaxLogRatio = std::log(5.0);
 constexpr double kMeaningfulScore = 1.0;
 // Stand-in for a current score too close to zero to divide by.
 constexpr double kScoreFloor = 0.1;
+// The lead (geometric mean of the words' ratios) a run of two words needs over the current
+// layout, and a longer run.
+constexpr double kTwoWordRunLead = 1.5;
+constexpr double kLongerRunLead = 1.3;
+// A run word that is a real word both ways still gives a reason to switch when its target
+// rendering scores this multiple of the typed one.
+constexpr double kKnownTargetLead = 3;
 
 // Sums per layout over all words, in the order the layouts are first met.
 LayoutScores summedScores(const std::vector<LayoutScores>& wordScores) {
@@ -98,7 +105,7 @@ std::optional<std::string> runTarget(const std::vector<LayoutScores>& wordScores
     }
     if (counted < 2) return std::nullopt;
     const double geometricMean = std::exp(logSum / counted);
-    const double required = wordScores.size() <= 2 ? 1.5 : 1.3;
+    const double required = wordScores.size() <= 2 ? kTwoWordRunLead : kLongerRunLead;
     if (geometricMean < required) return std::nullopt;
     if (candidateSum < threshold) return std::nullopt;
     return candidate;
@@ -125,7 +132,7 @@ bool acceptsRun(const std::vector<RunWord>& words, std::string_view currentCode,
             return true;
         if (!profiles.isKnownWord(word.onScreen, currentCode)) return true;
         if (profiles.isKnownWord(word.target, targetCode) &&
-            word.currentScore * 3 <= word.targetScore)
+            word.currentScore * kKnownTargetLead <= word.targetScore)
             return true;
     }
     return false;

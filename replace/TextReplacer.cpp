@@ -111,15 +111,12 @@ TextReplacer::TextReplacer(const Platform& platform, SettingsStore& defaults,
 TextReplacer::~TextReplacer() = default;
 
 TextReplacer::ReplacementOutcome TextReplacer::replaceWord(
-    const std::vector<KeyEntry>& entries, const std::string& targetLayoutID,
-    uint16_t triggerKeyCode, uint64_t triggerFlags, int extraBackspaces,
-    const std::vector<std::string>& trailingChars, const std::optional<std::string>& targetWord,
-    const std::optional<std::string>& sourceWord,
+    const WordSegment& word, const std::string& targetLayoutID, int extraBackspaces,
+    const std::vector<std::string>& trailingChars,
     const std::shared_ptr<ReplacementCancellation>& token,
     const std::optional<std::string>& bundleID) {
     Request request;
-    request.segments.push_back(WordSegment{entries, triggerKeyCode, triggerFlags, std::nullopt,
-                                           targetWord, sourceWord, std::nullopt});
+    request.segments.push_back(word);
     request.targetLayoutID = targetLayoutID;
     request.extraBackspaces = extraBackspaces;
     request.trailing = joined(trailingChars);

@@ -28,6 +28,7 @@
 #include "replace/AXSupportMemo.h"
 #include "replace/ReplacementCancellation.h"
 #include "replace/ReplacementFocus.h"
+#include "replace/WordSegment.h"
 
 namespace tavix {
 
@@ -39,18 +40,7 @@ class Telemetry;
 
 class TextReplacer {
 public:
-    // One word of a multi-word replacement. Characters are UTF-8 text of one grapheme cluster.
-    struct WordSegment {
-        std::vector<KeyEntry> entries;  // the keys of the word as typed
-        uint16_t triggerKeyCode = 0;    // the key that ended this word
-        uint64_t triggerFlags = 0;      // its modifier flags
-        // What the trigger key types in the target layout; typed in its place when present.
-        std::optional<std::string> triggerChar;
-        std::optional<std::string> targetWord;  // the word converted to the target layout
-        std::optional<std::string> sourceWord;  // the word as typed and shown on screen
-        // What the trigger key produced on screen (source layout).
-        std::optional<std::string> triggerSourceChar;
-    };
+    using WordSegment = tavix::WordSegment;
 
     struct ReplacementOutcome {
         enum class Path { ax, keystroke, none };
@@ -127,15 +117,13 @@ public:
     TextReplacer(const TextReplacer&) = delete;
     TextReplacer& operator=(const TextReplacer&) = delete;
 
-    // One word. `extraBackspaces`: characters beyond the word to erase (the trailing ones).
-    // `trailingChars` stand between the word and the trigger; they are erased with the word and
-    // typed again unchanged. `bundleID`: the application the word was typed in.
-    ReplacementOutcome replaceWord(const std::vector<KeyEntry>& entries,
-                                   const std::string& targetLayoutID, uint16_t triggerKeyCode,
-                                   uint64_t triggerFlags, int extraBackspaces,
+    // One word; its trigger was swallowed and is delivered after it. `extraBackspaces`:
+    // characters beyond the word to erase (the trailing ones). `trailingChars` stand between the
+    // word and the trigger; they are erased with the word and typed again unchanged.
+    // `bundleID`: the application the word was typed in.
+    ReplacementOutcome replaceWord(const WordSegment& word, const std::string& targetLayoutID,
+                                   int extraBackspaces,
                                    const std::vector<std::string>& trailingChars,
-                                   const std::optional<std::string>& targetWord,
-                                   const std::optional<std::string>& sourceWord,
                                    const std::shared_ptr<ReplacementCancellation>& token,
                                    const std::optional<std::string>& bundleID);
 

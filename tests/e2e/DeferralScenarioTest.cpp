@@ -74,7 +74,7 @@ TEST(DeferralScenario, TwoAmbiguousWordsAndAClearOneAreConvertedTogether) {
     EXPECT_EQ(summary.switchesPerformed, 3);
     EXPECT_EQ(summary.switchesByDecision.at(SwitchDecision::deferred), 2);
     // An undo refers to the words that waited, not to the one that decided the run.
-    EXPECT_EQ(scene.switcher().lastReplacement().sourceWords,
+    EXPECT_EQ(scene.controls().lastReplacement().sourceWords,
               (std::vector<std::string>{"hb", "dt"}));
 }
 

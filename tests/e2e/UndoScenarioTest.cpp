@@ -28,13 +28,13 @@ using Words = std::vector<std::string>;
 class UndoScene : public Scene {
 public:
     explicit UndoScene(SceneOptions options = {}) : Scene(std::move(options)) {
-        switcher().setLearningNoticeSink(
+        session->host().autoSwitcher().setLearningNoticeSink(
             [this](const std::string& line) { notices.push_back(line); });
     }
 
     // Lets virtual time pass until `seconds` after the last correction started.
     void waitUntilAfterCorrection(double seconds) {
-        const double elapsed = desktop().now() - switcher().lastReplacement().timestamp;
+        const double elapsed = desktop().now() - controls().lastReplacement().timestamp;
         ASSERT_LT(elapsed, seconds);
         wait(seconds - elapsed);
     }
@@ -243,7 +243,7 @@ TEST(UndoScenario, ARepeatedReportOfTheSameManualSwitchCountsOnce) {
         scene.type("я ", "ru");  // the word that was left alone
         ASSERT_FALSE(scene.switcher().suppressesNextWord());
         if (c.sameLayout) {
-            scene.switcher().noteManualLayoutSwitch();  // e.g. the hotkey's report of it
+            scene.controls().noteManualLayoutSwitch();  // e.g. the hotkey's report of it
             scene.wait(0.1);
         } else {
             scene.switchByHand("us");
@@ -281,7 +281,7 @@ TEST(UndoScenario, ANeverSwitchWordIsStoredLowerCasedSortedAndOnlyThere) {
         UndoScene scene({.settings = {{"noSwitchWords", c.noSwitch},
                                       {"learnedWords", c.learned},
                                       {"undoCounts", c.counts}}});
-        scene.switcher().addNoSwitchWord("GhBdTn");
+        scene.controls().addNoSwitchWord("GhBdTn");
         scene.wait(0.1);
         EXPECT_EQ(scene.noSwitchWords(), c.expectedNoSwitch);
         EXPECT_EQ(scene.learnedWords(), c.expectedLearned);
@@ -324,7 +324,7 @@ TEST(UndoScenario, ImplicitUndoCountsStayBoundedAndSurviveDamagedValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UndoScene scene({.settings = {{"undoCounts", c.stored}}});
-        scene.switcher().recordImplicitUndo("GHBDTN");
+        scene.controls().recordImplicitUndo("GHBDTN");
         EXPECT_EQ(scene.undoCounts(), c.expected);
         EXPECT_EQ(scene.noSwitchWords(), c.learns ? Words{"ghbdtn"} : Words{});
     }
@@ -349,7 +349,7 @@ TEST(UndoScenario, ThePopoverActionLearnsTheRecentWordForFifteenSeconds) {
             scene.type("ghbdtn ", "us");
             scene.waitUntilAfterCorrection(c.at);
         }
-        EXPECT_EQ(scene.switcher().dontSwitchRecentWord(), c.learns);
+        EXPECT_EQ(scene.controls().dontSwitchRecentWord(), c.learns);
         EXPECT_EQ(scene.noSwitchWords(), c.learns ? Words{"ghbdtn"} : Words{});
     }
 }
@@ -359,12 +359,12 @@ TEST(UndoScenario, TheExclusionToggleAddsAndRemovesTheFrontmostApplication) {
     const std::string editor = scene.frontmostBundleID();
     ASSERT_FALSE(editor.empty());
 
-    EXPECT_TRUE(scene.switcher().toggleFrontAppExcluded());
+    EXPECT_TRUE(scene.controls().toggleFrontAppExcluded());
     EXPECT_EQ(scene.settings().arrayForKey("excludedApps"), Words{editor});
     scene.type("ghbdtn ", "us");
     EXPECT_EQ(scene.text(), "ghbdtn ");
 
-    EXPECT_TRUE(scene.switcher().toggleFrontAppExcluded());
+    EXPECT_TRUE(scene.controls().toggleFrontAppExcluded());
     EXPECT_EQ(scene.settings().arrayForKey("excludedApps"), Words{});
     scene.type("ghbdtn ", "us");
     EXPECT_EQ(scene.text(), "ghbdtn привет ");
@@ -372,9 +372,9 @@ TEST(UndoScenario, TheExclusionToggleAddsAndRemovesTheFrontmostApplication) {
     // Neither this process nor the lack of any application is excluded.
     const int pid = scene.desktop().workspace().frontmostApplication()->pid;
     scene.desktop().workspace().setCurrentProcessID(pid);
-    EXPECT_FALSE(scene.switcher().toggleFrontAppExcluded());
+    EXPECT_FALSE(scene.controls().toggleFrontAppExcluded());
     scene.desktop().workspace().quit(pid);
-    EXPECT_FALSE(scene.switcher().toggleFrontAppExcluded());
+    EXPECT_FALSE(scene.controls().toggleFrontAppExcluded());
     EXPECT_EQ(scene.settings().arrayForKey("excludedApps"), Words{});
 }
 

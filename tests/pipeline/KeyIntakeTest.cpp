@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, TypingGap,
 
 TEST(TypingGapBoundary, ExactlyTwoSecondsIsNoGap) {
     Scene scene;
-    AutoSwitcher& switcher = scene.switcher();
+    auto switcher = scene.switcher();
     EXPECT_TRUE(switcher.checkTypingGap(100.0));  // the first key after a long time
     EXPECT_FALSE(switcher.checkTypingGap(102.0));
     EXPECT_TRUE(switcher.checkTypingGap(104.01));

@@ -21,6 +21,34 @@
 #include "pipeline/AutoSwitcher.h"
 #include "tests/support/TestSupport.h"
 
+namespace tavix {
+
+// The pipeline's tap-thread state, for tests. Scenes drive the simulated desktop from the one
+// thread that runs every lane, so reading the state between steps is safe.
+struct AutoSwitcherTestProbe {
+    AutoSwitcher& switcher;
+
+    bool isReady() const { return switcher.isReady_; }
+    int profileLoadGeneration() const { return switcher.profileLoadGeneration_; }
+    const KeystrokeBuffer& buffer() const { return switcher.buffer_; }
+    int maxDeferredWords() const { return switcher.deferral_.capacity(); }
+    const std::vector<DeferralWindow::Word>& deferredWords() const {
+        return switcher.deferral_.words();
+    }
+    LanguageScorer* scorer() const { return switcher.scorer_.get(); }
+    const std::optional<std::string>& lastReplacedWord() const {
+        return switcher.lastReplacedWord_;
+    }
+    const std::set<std::string>& ignoredWords() const { return switcher.ignoredWords_; }
+    bool isEditingExistingText() const { return switcher.isEditingExistingText_; }
+    bool isCurrentlyReplacing() const { return switcher.isCurrentlyReplacing_; }
+    int replacementGeneration() const { return switcher.replacementGeneration_; }
+    bool suppressesNextWord() const { return switcher.suppressCorrectionAfterManualSwitch_; }
+    bool checkTypingGap(double now) { return switcher.checkTypingGap(now); }
+};
+
+}  // namespace tavix
+
 namespace tavix::pipelinetest {
 
 // English on us, Russian on ru, Ukrainian on ua: a few dozen words each, every bigram and
@@ -66,7 +94,8 @@ public:
 
     std::string text() { return session->field().text(); }
     std::string layout() { return session->currentLayout(); }
-    AutoSwitcher& switcher() { return session->host().autoSwitcher(); }
+    AutoSwitcherTestProbe switcher() { return {session->host().autoSwitcher()}; }
+    CorrectionControls& controls() { return session->host().controls(); }
     TapHost& tap() { return session->host().tap(); }
     SimDesktop& desktop() { return session->desktop(); }
 

@@ -37,7 +37,7 @@ TEST(ProfileLoading, KeysTypedDuringALoadPassUncorrectedAndAreNotCollected) {
     EXPECT_TRUE(scene.analyses().empty());
     ASSERT_TRUE(scene.switcher().isReady());
     EXPECT_EQ(scene.switcher().profileLoadGeneration(), generation + 1);
-    EXPECT_EQ(scene.switcher().publishedLanguageCodes(), (Codes{"en", "ru", "uk"}));
+    EXPECT_EQ(scene.controls().publishedLanguageCodes(), (Codes{"en", "ru", "uk"}));
 
     scene.type("ghbdtn ", "us");
     EXPECT_EQ(scene.text(), "ghbdtn привет ");
@@ -59,7 +59,7 @@ TEST(ProfileLoading, OnlyTheNewestOfOverlappingLoadsBecomesActive) {
     Codes codesAfterTheFirstLoad;
     scene.later(1.5, [&] {
         readyAfterTheFirstLoad = scene.switcher().isReady();
-        codesAfterTheFirstLoad = scene.switcher().publishedLanguageCodes();
+        codesAfterTheFirstLoad = scene.controls().publishedLanguageCodes();
     });
     scene.wait(3.0);
 
@@ -68,7 +68,7 @@ TEST(ProfileLoading, OnlyTheNewestOfOverlappingLoadsBecomesActive) {
     EXPECT_EQ(codesAfterTheFirstLoad, (Codes{"en", "ru"}));  // still those of the initial load
     ASSERT_TRUE(scene.switcher().isReady());
     EXPECT_EQ(scene.switcher().profileLoadGeneration(), generation + 2);
-    EXPECT_EQ(scene.switcher().publishedLanguageCodes(), (Codes{"en", "ru"}));
+    EXPECT_EQ(scene.controls().publishedLanguageCodes(), (Codes{"en", "ru"}));
     EXPECT_EQ(scene.switcher().scorer()->sensitivityMode(), SensitivityMode::aggressive);
 }
 

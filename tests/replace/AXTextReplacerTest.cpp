@@ -200,8 +200,7 @@ TEST_P(Fallback, Outcome) {
     if (c.arrange) c.arrange(*this);
 
     Outcome outcome = onWorker([&] {
-        return replacer().replaceWord(keysOf("ghbdtn"), "ru", KeyCode::space, 0, 0, {},
-                                      c.targetWord, "ghbdtn", token, std::string(kEditor));
+        return replacer().replaceWord(spaceEndedWord(keysOf("ghbdtn"), c.targetWord, "ghbdtn"), "ru", 0, {}, token, std::string(kEditor));
     });
 
     EXPECT_EQ(outcome, c.expected);
@@ -345,8 +344,7 @@ TEST_F(AccessibilityRoute, EmptySourceWordIsErasedByKeyCount) {
     SimTextField& field = open(kEditor, "ghbdtn,");
 
     Outcome outcome = onWorker([&] {
-        return replacer().replaceWord(keysOf("ghbdtn"), "ru", KeyCode::space, 0, 1, {","}, "привет",
-                                      "", nullptr, std::string(kEditor));
+        return replacer().replaceWord(spaceEndedWord(keysOf("ghbdtn"), "привет", ""), "ru", 1, {","}, nullptr, std::string(kEditor));
     });
 
     EXPECT_EQ(outcome, (Outcome{true, false, Path::keystroke, "no_target_word", false}));

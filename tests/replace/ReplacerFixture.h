@@ -138,6 +138,18 @@ inline std::vector<std::string> concat(std::vector<std::vector<std::string>> par
     return all;
 }
 
+// A word ended by Space, as the pipeline hands it to the replacer.
+inline WordSegment spaceEndedWord(std::vector<KeyEntry> entries,
+                                  std::optional<std::string> targetWord,
+                                  std::optional<std::string> sourceWord) {
+    WordSegment word;
+    word.entries = std::move(entries);
+    word.triggerKeyCode = KeyCode::space;
+    word.targetWord = std::move(targetWord);
+    word.sourceWord = std::move(sourceWord);
+    return word;
+}
+
 class ReplacerFixture : public ::testing::Test {
 public:
     void SetUp() override {
@@ -238,8 +250,7 @@ public:
     Outcome replaceGhbdtn(std::shared_ptr<ReplacementCancellation> token = nullptr,
                           std::optional<std::string> bundleID = std::string(kEditor)) {
         return onWorker([&] {
-            return replacer().replaceWord(keysOf("ghbdtn"), "ru", KeyCode::space, 0, 0, {},
-                                          "привет", "ghbdtn", token, bundleID);
+            return replacer().replaceWord(spaceEndedWord(keysOf("ghbdtn"), "привет", "ghbdtn"), "ru", 0, {}, token, bundleID);
         });
     }
 

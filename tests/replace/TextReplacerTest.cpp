@@ -186,8 +186,7 @@ TEST_P(Pacing, SixCharactersAndOneExtraBackspace) {
     double started = 0;
     Outcome outcome = onWorker([&] {
         started = desktop.now();
-        return replacer().replaceWord(keysOf("ghbdtn"), "ru", KeyCode::space, 0, 1, {","}, "привет",
-                                      "ghbdtn", nullptr, c.bundleID);
+        return replacer().replaceWord(spaceEndedWord(keysOf("ghbdtn"), "привет", "ghbdtn"), "ru", 1, {","}, nullptr, c.bundleID);
     });
 
     EXPECT_EQ(outcome, kTypedByKeystrokes);
@@ -239,8 +238,7 @@ TEST_F(TextReplacerTest, WithoutTargetWordTheKeysAreReplayedAfterTheLayoutSwitch
     ASSERT_EQ(entries.front().flags, EventFlags::shift);
 
     Outcome outcome = onWorker([&] {
-        return replacer().replaceWord(entries, "ru", KeyCode::space, 0, 1, {","}, std::nullopt,
-                                      "Ghbdtn", nullptr, std::string(kEditor));
+        return replacer().replaceWord(spaceEndedWord(entries, std::nullopt, "Ghbdtn"), "ru", 1, {","}, nullptr, std::string(kEditor));
     });
 
     EXPECT_EQ(outcome, (Outcome{true, false, Path::keystroke, "no_target_word", false}));
@@ -301,8 +299,9 @@ TEST_F(TextReplacerTest, LongWordIsTypedInThreePresses) {
     for (int i = 0; i < 45; ++i) target += "а";
 
     Outcome outcome = onWorker([&] {
-        return replacer().replaceWord(keysOf(std::string(45, 'f')), "ru", KeyCode::space, 0, 0, {},
-                                      target, std::string(45, 'f'), nullptr, std::string(kEditor));
+        return replacer().replaceWord(
+            spaceEndedWord(keysOf(std::string(45, 'f')), target, std::string(45, 'f')),
+            "ru", 0, {}, nullptr, std::string(kEditor));
     });
 
     EXPECT_EQ(outcome, kTypedByKeystrokes);
