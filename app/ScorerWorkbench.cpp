@@ -1,5 +1,7 @@
 #include "app/ScorerWorkbench.h"
 
+#include "support/WeakCall.h"
+
 #include <set>
 
 namespace tavix {
@@ -11,10 +13,10 @@ ScorerWorkbench::ScorerWorkbench(const std::vector<std::string>& layouts,
         if (!desktop_.inputSources().enableLayout(id)) unknownLayouts_.push_back(id);
     layouts_ = KeyboardLayoutManager::create(desktop_.dispatch(), desktop_.inputSources());
     translator_ = std::make_shared<KeycodeTranslator>(layouts_);
-    std::weak_ptr<KeycodeTranslator> weak = translator_;
-    layouts_->setLayoutsChangedHook([weak](const std::vector<InputSourceRef>& sources) {
-        if (auto translator = weak.lock()) translator->rebuildCache(sources);
-    });
+    layouts_->setLayoutsChangedHook(weakCall(
+        translator_, [](KeycodeTranslator& translator, const std::vector<InputSourceRef>& sources) {
+            translator.rebuildCache(sources);
+        }));
     layouts_->refresh();
 
     profiles_ = std::make_shared<LanguageProfileManager>(

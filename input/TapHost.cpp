@@ -5,6 +5,7 @@
 
 #include "records/IncidentLog.h"
 #include "support/Log.h"
+#include "support/WeakCall.h"
 #include "support/dispatch/Dispatch.h"
 
 namespace tavix {
@@ -74,12 +75,11 @@ bool TapHost::start() {
     }
     bool locked = platform_.screenLock && platform_.screenLock->isLocked();
     if (platform_.screenLock) {
-        lockSubscription_ = platform_.screenLock->onScreenLockChanged([weak](bool isLocked) {
-            if (auto self = weak.lock()) {
-                std::lock_guard lock(self->lock_);
-                self->screenLocked_ = isLocked;
-            }
-        });
+        lockSubscription_ = platform_.screenLock->onScreenLockChanged(
+            weakCall(weak, [](TapHost& self, bool isLocked) {
+                std::lock_guard lock(self.lock_);
+                self.screenLocked_ = isLocked;
+            }));
     }
     std::lock_guard lock(lock_);
     runLoop_ = std::move(loop);

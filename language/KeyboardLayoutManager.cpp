@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "support/Log.h"
+#include "support/WeakCall.h"
 #include "support/dispatch/Dispatch.h"
 
 namespace tavix {
@@ -193,10 +194,9 @@ void KeyboardLayoutManager::select(const InputSourceRef& source, const std::stri
         currentName_ = name;
         currentSource_ = source;
     }
-    std::weak_ptr<KeyboardLayoutManager> weak = weak_from_this();
-    scheduleOnMain(kSwitchVerificationDelay, [weak, id] {
-        if (auto self = weak.lock()) self->verifySwitch(id);
-    });
+    scheduleOnMain(kSwitchVerificationDelay,
+                   weakCall(weak_from_this(),
+                            [id](KeyboardLayoutManager& self) { self.verifySwitch(id); }));
 }
 
 void KeyboardLayoutManager::verifySwitch(const std::string& expectedID) {
@@ -219,10 +219,9 @@ void KeyboardLayoutManager::verifySwitch(const std::string& expectedID) {
 }
 
 void KeyboardLayoutManager::scheduleDriftCheck(const std::string& reason, double seconds) {
-    std::weak_ptr<KeyboardLayoutManager> weak = weak_from_this();
-    scheduleOnMain(seconds, [weak, reason] {
-        if (auto self = weak.lock()) self->checkDrift(reason);
-    });
+    scheduleOnMain(seconds, weakCall(weak_from_this(), [reason](KeyboardLayoutManager& self) {
+                       self.checkDrift(reason);
+                   }));
 }
 
 bool KeyboardLayoutManager::checkDrift(const std::string& reason) {
@@ -266,13 +265,10 @@ void KeyboardLayoutManager::queueRefresh() {
     // profiles through the layouts-changed hook, which must not pile up behind a busy main
     // thread.
     if (refreshQueued_.exchange(true)) return;
-    std::weak_ptr<KeyboardLayoutManager> weak = weak_from_this();
-    dispatch_.mainQueue().async([weak] {
-        if (auto self = weak.lock()) {
-            self->refreshQueued_ = false;
-            self->refresh();
-        }
-    });
+    dispatch_.mainQueue().async(weakCall(weak_from_this(), [](KeyboardLayoutManager& self) {
+        self.refreshQueued_ = false;
+        self.refresh();
+    }));
 }
 
 void KeyboardLayoutManager::scheduleOnMain(double seconds, Block block) {

@@ -7,6 +7,7 @@
 
 #include "language/KeyboardLayoutManager.h"
 #include "support/Unicode.h"
+#include "support/WeakCall.h"
 #include "support/dispatch/Dispatch.h"
 
 namespace tavix {
@@ -87,10 +88,8 @@ void KeycodeTranslator::requestRecovery() {
     if (!(now - last > kOffMainRecoveryInterval)) return;
     // Two threads missing at once still ask only once.
     if (!lastOffMainMissRecovery_.compare_exchange_strong(last, now)) return;
-    std::weak_ptr<KeyboardLayoutManager> layouts = layouts_;
-    dispatch_.mainQueue().async([layouts] {
-        if (auto manager = layouts.lock()) manager->refresh();
-    });
+    dispatch_.mainQueue().async(
+        weakCall(layouts_, [](KeyboardLayoutManager& manager) { manager.refresh(); }));
 }
 
 std::optional<std::string> KeycodeTranslator::character(uint16_t keyCode, uint64_t flags,

@@ -19,7 +19,6 @@ namespace {
 using Outcome = TextReplacer::ReplacementOutcome;
 using Path = Outcome::Path;
 
-constexpr uint16_t kBackspaceKey = 51;
 
 Outcome outcome(Path path, std::optional<std::string> fallback, bool triggerPending) {
     return Outcome{false, false, path, std::move(fallback), triggerPending};
@@ -283,8 +282,8 @@ TextReplacer::ReplacementOutcome TextReplacer::typeReplacement(Run& run) {
 
     for (int i = 0, count = backspaceCount(request); i < count; ++i) {
         if (!appStillValid(run)) return stopped;
-        postKey(kBackspaceKey, true, 0);
-        postKey(kBackspaceKey, false, 0);
+        postKey(KeyCode::deleteKey, true, 0);
+        postKey(KeyCode::deleteKey, false, 0);
         dispatch_.clock().sleepFor(run.delays.backspace);
     }
     if (!focusStillValid(run)) return stopped;
@@ -381,14 +380,13 @@ void TextReplacer::switchLayout(const std::string& layoutID) {
         return;
     }
     std::shared_ptr<Semaphore> done = dispatch_.makeSemaphore(0);
-    std::weak_ptr<int> alive = lifetime_;
-    std::weak_ptr<KeyboardLayoutManager> layouts = layouts_;
-    dispatch_.mainQueue().async([alive, layouts, layoutID, done] {
-        if (!alive.expired()) {
-            if (std::shared_ptr<KeyboardLayoutManager> manager = layouts.lock()) {
-                manager->select(layoutID);
-            }
-        }
+    // The waiter below may give up: the semaphore is signalled whether or not the replacer is
+    // still there to hear it.
+    auto select = weakCall(lifetime_.weak(), [layoutID](TextReplacer& self) {
+        self.layouts_->select(layoutID);
+    });
+    dispatch_.mainQueue().async([select, done]() mutable {
+        select();
         done->signal();
     });
     Clock& clock = dispatch_.clock();

@@ -29,6 +29,7 @@
 #include "replace/ReplacementCancellation.h"
 #include "replace/ReplacementFocus.h"
 #include "replace/WordSegment.h"
+#include "support/WeakCall.h"
 
 namespace tavix {
 
@@ -185,7 +186,7 @@ private:
     Options options_;
     EventSink eventSink_;
     // Blocks queued on the main thread hold it weakly and do nothing once the replacer is gone.
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    Lifetime<TextReplacer> lifetime_{this};
 };
 
 }  // namespace tavix

@@ -49,7 +49,9 @@ auto weakCallOr(const std::shared_ptr<Owner>& owner, Result fallback, Body body)
 }
 
 // The weak handle of an owner that is not itself held by a shared_ptr. Declare it as the
-// owner's last member, so it expires before any other member is destroyed.
+// owner's last member, so it expires before any other member is destroyed. Locking it does not
+// keep the owner alive: use it only for blocks that run on the thread that destroys the owner
+// (the main thread's blocks of main-thread objects).
 template <typename Owner>
 class Lifetime {
 public:
