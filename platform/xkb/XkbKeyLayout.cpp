@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/xkb/KeyCodeTable.h"
+
 namespace tavix {
 namespace {
 
