@@ -5,8 +5,8 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/sim/SimUnicode.h"
 #include "platform/xkb/KeyCodeTable.h"
+#include "support/Unicode.h"
 
 namespace tavix {
 namespace {
@@ -154,7 +154,7 @@ std::optional<std::vector<SimKeyStroke>> SimDesktop::keyStrokesFor(
     if (!layout) layout = XkbKeyLayout::load(layoutID);
     if (!layout) return std::nullopt;
     std::vector<SimKeyStroke> strokes;
-    for (char32_t character : sim::decodeUtf8(text)) {
+    for (char32_t character : decodeUtf8(text)) {
         if (character == U'\n') {
             strokes.push_back({KeyCode::returnKey, 0});
             continue;
