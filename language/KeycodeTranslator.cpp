@@ -20,20 +20,19 @@ constexpr std::size_t kWordKeyBufferLength = 8;
 }  // namespace
 
 std::string KeycodeTranslator::firstCharacter(std::string_view text) {
-    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    auto length = static_cast<utf8proc_ssize_t>(text.size());
     utf8proc_int32_t state = 0;
-    utf8proc_int32_t previous = -1;
-    utf8proc_ssize_t position = 0;
-    while (position < length) {
-        utf8proc_int32_t codePoint = 0;
-        utf8proc_ssize_t step = utf8proc_iterate(bytes + position, length - position, &codePoint);
-        if (step <= 0) break;
-        if (previous >= 0 && utf8proc_grapheme_break_stateful(previous, codePoint, &state)) break;
+    char32_t previous = 0;
+    std::size_t end = 0;
+    for (std::size_t position = 0; position < text.size(); end = position) {
+        const char32_t codePoint = nextCodePoint(text, position);
+        if (end > 0 &&
+            utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                             static_cast<utf8proc_int32_t>(codePoint), &state)) {
+            break;
+        }
         previous = codePoint;
-        position += step;
     }
-    return std::string(text.substr(0, static_cast<std::size_t>(position)));
+    return std::string(text.substr(0, end));
 }
 
 KeycodeTranslator::KeycodeTranslator(const std::shared_ptr<KeyboardLayoutManager>& layouts)

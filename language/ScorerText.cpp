@@ -8,20 +8,11 @@ namespace tavix {
 
 ScorerText::ScorerText(std::string_view utf8, bool lowerCase) {
     codePoints_.reserve(utf8.size());
-    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
-    auto length = static_cast<utf8proc_ssize_t>(utf8.size());
-    utf8proc_ssize_t position = 0;
-    while (position < length) {
-        utf8proc_int32_t codePoint = 0;
-        utf8proc_ssize_t step = utf8proc_iterate(bytes + position, length - position, &codePoint);
-        if (step <= 0) {
-            // Skip the bad byte; its continuation bytes (if any) read as separate U+FFFD.
-            codePoint = static_cast<utf8proc_int32_t>(kReplacementCharacter);
-            step = 1;
-        }
-        if (lowerCase) codePoint = utf8proc_tolower(codePoint);
-        codePoints_.push_back(static_cast<char32_t>(codePoint));
-        position += step;
+    for (std::size_t position = 0; position < utf8.size();) {
+        const char32_t codePoint = nextCodePoint(utf8, position);
+        codePoints_.push_back(lowerCase ? static_cast<char32_t>(utf8proc_tolower(
+                                              static_cast<utf8proc_int32_t>(codePoint)))
+                                        : codePoint);
     }
     starts_.reserve(codePoints_.size());
     utf8proc_int32_t state = 0;

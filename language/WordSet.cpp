@@ -67,32 +67,6 @@ inline uint32_t info(char32_t codePoint) {
     return computeInfo(codePoint);
 }
 
-// Decodes one code point of UTF-8 at `position`, advancing it; malformed bytes give U+FFFD.
-inline char32_t nextCodePoint(std::string_view text, std::size_t& position) {
-    auto byte = static_cast<uint8_t>(text[position]);
-    if (byte < 0x80) {
-        ++position;
-        return byte;
-    }
-    if ((byte & 0xE0) == 0xC0 && byte >= 0xC2 && position + 1 < text.size()) {
-        auto next = static_cast<uint8_t>(text[position + 1]);
-        if ((next & 0xC0) == 0x80) {
-            position += 2;
-            return static_cast<char32_t>(((byte & 0x1F) << 6) | (next & 0x3F));
-        }
-    }
-    utf8proc_int32_t codePoint = 0;
-    utf8proc_ssize_t step =
-        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data()) + position,
-                         static_cast<utf8proc_ssize_t>(text.size() - position), &codePoint);
-    if (step <= 0) {
-        ++position;
-        return kReplacementCharacter;
-    }
-    position += static_cast<std::size_t>(step);
-    return static_cast<char32_t>(codePoint);
-}
-
 // Lower-cases then composes code points that did not qualify for the fast path.
 void normalizeSlowly(std::u32string& codePoints) {
     std::string utf8;

@@ -3,54 +3,56 @@
 #include <utf8proc.h>
 
 namespace tavix {
-namespace {
 
-bool isSurrogate(char32_t c) {
-    return c >= 0xD800 && c <= 0xDFFF;
-}
-
-bool isContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// Decodes one code point at `pos` and advances past it. An ill-formed sequence consumes its
-// maximal subpart (the longest prefix of a well-formed sequence, at least one byte) and yields
-// U+FFFD, so "\xE2\x82" is one replacement and "\xC0\xAF" two.
-char32_t decodeNext(std::string_view s, std::size_t& pos) {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    ++pos;
+// Everything but ASCII and well-formed two-byte sequences, which nextCodePoint decodes itself.
+char32_t detail::nextCodePointSlow(std::string_view utf8, std::size_t& position) {
+    const auto b0 = static_cast<unsigned char>(utf8[position++]);
     if (b0 < 0x80) return b0;
     int length = 0;
-    char32_t cp = 0;
+    char32_t codePoint = 0;
     unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
     if (b0 >= 0xC2 && b0 <= 0xDF) {
         length = 2;
-        cp = b0 & 0x1F;
+        codePoint = b0 & 0x1F;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
         length = 3;
-        cp = b0 & 0x0F;
+        codePoint = b0 & 0x0F;
         if (b0 == 0xE0) low = 0xA0;   // no overlong forms
         if (b0 == 0xED) high = 0x9F;  // no surrogates
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
         length = 4;
-        cp = b0 & 0x07;
+        codePoint = b0 & 0x07;
         if (b0 == 0xF0) low = 0x90;   // no overlong forms
         if (b0 == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
     } else {
         return kReplacementCharacter;
     }
     for (int i = 1; i < length; ++i) {
-        if (pos >= s.size()) return kReplacementCharacter;
-        const auto b = static_cast<unsigned char>(s[pos]);
-        if (i == 1 ? (b < low || b > high) : !isContinuation(b)) return kReplacementCharacter;
-        cp = (cp << 6) | (b & 0x3F);
-        ++pos;
+        if (position >= utf8.size()) return kReplacementCharacter;
+        const auto b = static_cast<unsigned char>(utf8[position]);
+        if (i == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80) return kReplacementCharacter;
+        codePoint = (codePoint << 6) | (b & 0x3F);
+        ++position;
     }
-    return cp;
+    return codePoint;
+}
+
+namespace {
+
+// Decodes the UTF-16 code point at `position` and moves past it; an unpaired surrogate yields
+// U+FFFD and consumes its one unit.
+char32_t nextUtf16CodePoint(std::u16string_view utf16, std::size_t& position) {
+    const char16_t unit = utf16[position++];
+    if (unit < 0xD800 || unit > 0xDFFF) return unit;
+    if (unit <= 0xDBFF && position < utf16.size() && utf16[position] >= 0xDC00 &&
+        utf16[position] <= 0xDFFF) {
+        return 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (utf16[position++] - 0xDC00);
+    }
+    return kReplacementCharacter;
 }
 
 void appendUtf8(std::string& out, char32_t c) {
-    if (isSurrogate(c) || c > 0x10FFFF) c = kReplacementCharacter;
+    if (!isScalarValue(c)) c = kReplacementCharacter;
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -68,11 +70,22 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
+void appendUtf16(std::u16string& out, char32_t c) {
+    if (!isScalarValue(c)) c = kReplacementCharacter;
+    if (c < 0x10000) {
+        out += static_cast<char16_t>(c);
+    } else {
+        const char32_t v = c - 0x10000;
+        out += static_cast<char16_t>(0xD800 + (v >> 10));
+        out += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+    }
+}
+
 template <typename Map>
 std::string mapCodePoints(std::string_view utf8, Map map) {
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) appendUtf8(out, map(decodeNext(utf8, pos)));
+    for (std::size_t pos = 0; pos < utf8.size();) appendUtf8(out, map(nextCodePoint(utf8, pos)));
     return out;
 }
 
@@ -86,7 +99,7 @@ utf8proc_category_t categoryOf(char32_t c) {
 std::u32string decodeUtf8(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) out += decodeNext(utf8, pos);
+    for (std::size_t pos = 0; pos < utf8.size();) out += nextCodePoint(utf8, pos);
     return out;
 }
 
@@ -110,32 +123,21 @@ std::string toValidUtf8(std::string_view utf8) {
 std::u16string utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        const char32_t c = decodeNext(utf8, pos);
-        if (c < 0x10000) {
-            out += static_cast<char16_t>(c);
-        } else {
-            const char32_t v = c - 0x10000;
-            out += static_cast<char16_t>(0xD800 + (v >> 10));
-            out += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-        }
-    }
+    for (std::size_t pos = 0; pos < utf8.size();) appendUtf16(out, nextCodePoint(utf8, pos));
     return out;
 }
 
 std::string utf16ToUtf8(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size() * 2);
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        const char16_t unit = utf16[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-            utf16[i + 1] <= 0xDFFF) {
-            appendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
-            ++i;
-        } else {
-            appendUtf8(out, unit);  // a lone surrogate turns into U+FFFD here
-        }
-    }
+    for (std::size_t i = 0; i < utf16.size();) appendUtf8(out, nextUtf16CodePoint(utf16, i));
+    return out;
+}
+
+std::u16string utf32ToUtf16(std::u32string_view codePoints) {
+    std::u16string out;
+    out.reserve(codePoints.size());
+    for (char32_t c : codePoints) appendUtf16(out, c);
     return out;
 }
 
@@ -156,7 +158,7 @@ std::vector<std::string> graphemeClusters(std::string_view utf8) {
     utf8proc_int32_t state = 0;
     char32_t previous = 0;
     for (std::size_t pos = 0; pos < utf8.size();) {
-        const char32_t c = decodeNext(utf8, pos);
+        const char32_t c = nextCodePoint(utf8, pos);
         if (clusters.empty() ||
             utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
                                              static_cast<utf8proc_int32_t>(c), &state)) {
@@ -170,6 +172,24 @@ std::vector<std::string> graphemeClusters(std::string_view utf8) {
 
 std::size_t graphemeCount(std::string_view utf8) {
     return graphemeClusters(utf8).size();
+}
+
+std::vector<std::size_t> graphemeBoundaries(std::u16string_view utf16) {
+    std::vector<std::size_t> boundaries{0};
+    utf8proc_int32_t state = 0;
+    char32_t previous = 0;
+    for (std::size_t i = 0; i < utf16.size();) {
+        const std::size_t start = i;
+        const char32_t c = nextUtf16CodePoint(utf16, i);
+        if (start > 0 &&
+            utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                             static_cast<utf8proc_int32_t>(c), &state)) {
+            boundaries.push_back(start);
+        }
+        previous = c;
+    }
+    if (!utf16.empty()) boundaries.push_back(utf16.size());
+    return boundaries;
 }
 
 bool isLetter(char32_t c) {

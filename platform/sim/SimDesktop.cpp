@@ -5,7 +5,8 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/sim/SimUnicode.h"
+#include "platform/xkb/KeyCodeTable.h"
+#include "support/Unicode.h"
 
 namespace tavix {
 namespace {
@@ -45,24 +46,9 @@ std::optional<uint64_t> modifierFlagOfKey(uint16_t keyCode) {
     }
 }
 
-// macOS virtual key code → USB HID usage (page 7), for the keys a keyboard has in common.
-// Keys outside the table report usage 0.
+// What the HID monitor reports for a key; a key outside the key table (fn) reports usage 0.
 uint32_t hidUsageFor(uint16_t keyCode) {
-    static constexpr std::array<std::pair<uint16_t, uint32_t>, 65> kTable{{
-        {0, 4},    {11, 5},   {8, 6},    {2, 7},    {14, 8},   {3, 9},    {5, 10},   {4, 11},
-        {34, 12},  {38, 13},  {40, 14},  {37, 15},  {46, 16},  {45, 17},  {31, 18},  {35, 19},
-        {12, 20},  {15, 21},  {1, 22},   {17, 23},  {32, 24},  {9, 25},   {13, 26},  {7, 27},
-        {16, 28},  {6, 29},   {18, 30},  {19, 31},  {20, 32},  {21, 33},  {23, 34},  {22, 35},
-        {26, 36},  {28, 37},  {25, 38},  {29, 39},  {36, 40},  {53, 41},  {51, 42},  {48, 43},
-        {49, 44},  {27, 45},  {24, 46},  {33, 47},  {30, 48},  {42, 49},  {41, 51},  {39, 52},
-        {50, 53},  {43, 54},  {47, 55},  {44, 56},  {57, 57},  {124, 79}, {123, 80}, {125, 81},
-        {126, 82}, {59, 224}, {56, 225}, {58, 226}, {55, 227}, {62, 228}, {60, 229}, {61, 230},
-        {54, 231},
-    }};
-    for (const auto& [mac, usage] : kTable) {
-        if (mac == keyCode) return usage;
-    }
-    return 0;
+    return hidUsageFromMacKeyCode(keyCode).value_or(0);
 }
 
 Event keyEvent(EventType type, uint16_t keyCode, uint64_t flags) {
@@ -168,7 +154,7 @@ std::optional<std::vector<SimKeyStroke>> SimDesktop::keyStrokesFor(
     if (!layout) layout = XkbKeyLayout::load(layoutID);
     if (!layout) return std::nullopt;
     std::vector<SimKeyStroke> strokes;
-    for (char32_t character : sim::decodeUtf8(text)) {
+    for (char32_t character : decodeUtf8(text)) {
         if (character == U'\n') {
             strokes.push_back({KeyCode::returnKey, 0});
             continue;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/sim/SimUnicode.h"
+#include "support/Unicode.h"
 
 namespace tavix {
 namespace {
@@ -36,7 +36,7 @@ SimTextField::SimTextField(int pid, SimFieldOptions options, Rect frame)
 }
 
 std::string SimTextField::text() const {
-    return sim::utf16ToUtf8(text_);
+    return utf16ToUtf8(text_);
 }
 
 TextRange SimTextField::selection() const {
@@ -45,7 +45,7 @@ TextRange SimTextField::selection() const {
 }
 
 void SimTextField::setText(std::string_view utf8) {
-    text_ = sim::utf8ToUtf16(utf8);
+    text_ = utf8ToUtf16(utf8);
     anchor_ = focus_ = text_.size();
     undoStack_.clear();
     breakGroup();
@@ -150,7 +150,7 @@ void SimTextField::deleteBackward(int64_t source) {
         return;
     }
     if (focus_ == 0) return;
-    auto boundaries = sim::graphemeBoundaries(text_);
+    auto boundaries = graphemeBoundaries(text_);
     auto it = std::lower_bound(boundaries.begin(), boundaries.end(), focus_);
     std::size_t from = *std::prev(it);
     beginEdit(source);
@@ -164,7 +164,7 @@ void SimTextField::deleteForward(int64_t source) {
         return;
     }
     if (focus_ >= text_.size()) return;
-    auto boundaries = sim::graphemeBoundaries(text_);
+    auto boundaries = graphemeBoundaries(text_);
     std::size_t to = *std::upper_bound(boundaries.begin(), boundaries.end(), focus_);
     beginEdit(source);
     std::size_t from = focus_;
@@ -176,7 +176,7 @@ void SimTextField::moveHorizontally(bool forward, bool extend) {
         placeCaret(forward ? selectionEnd() : selectionStart(), false);
         return;
     }
-    auto boundaries = sim::graphemeBoundaries(text_);
+    auto boundaries = graphemeBoundaries(text_);
     std::size_t target = focus_;
     if (forward) {
         auto it = std::upper_bound(boundaries.begin(), boundaries.end(), focus_);
@@ -209,17 +209,17 @@ bool SimTextField::setSelection(TextRange range) {
 }
 
 std::size_t SimTextField::clusterCount() const {
-    return sim::graphemeBoundaries(text_).size() - 1;
+    return graphemeBoundaries(text_).size() - 1;
 }
 
 std::size_t SimTextField::caretCluster() const {
-    auto boundaries = sim::graphemeBoundaries(text_);
+    auto boundaries = graphemeBoundaries(text_);
     auto it = std::upper_bound(boundaries.begin(), boundaries.end(), focus_);
     return static_cast<std::size_t>(std::distance(boundaries.begin(), it)) - 1;
 }
 
 void SimTextField::setCaretToCluster(std::size_t index) {
-    auto boundaries = sim::graphemeBoundaries(text_);
+    auto boundaries = graphemeBoundaries(text_);
     placeCaret(boundaries[std::min(index, boundaries.size() - 1)], false);
 }
 

@@ -14,6 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/xkb/KeyCodeTable.h"
+#include "support/Unicode.h"
+
 namespace tavix {
 namespace {
 
@@ -28,49 +31,27 @@ std::size_t combinationOf(uint32_t modifierState) {
 
 // ---- Text ------------------------------------------------------------------------------------
 
-void appendUtf16(char32_t c, std::u16string& out) {
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+// What a key types, from the UTF-8 xkb gives. That is well-formed except for a keysym in the
+// surrogate range (only a broken keymap has one), which xkb spells as the surrogate's three
+// bytes. A key types nothing for such a character, rather than the shared codec's U+FFFD for
+// each byte.
+std::u16string keyText(std::string_view utf8) {
+    std::u32string characters;
+    for (std::size_t position = 0; position < utf8.size();) {
+        const std::size_t start = position;
+        const char32_t c = nextCodePoint(utf8, position);
+        if (c == kReplacementCharacter && utf8.substr(start, position - start) != "\uFFFD")
+            continue;
+        characters += c;
     }
-}
-
-bool isScalarValue(char32_t c) {
-    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-}
-
-// xkb hands out well-formed UTF-8; anything malformed is dropped rather than guessed at.
-std::u16string utf16FromUtf8(std::string_view utf8) {
-    std::u16string out;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80           ? 1
-                                   : (lead >> 5) == 0x6  ? 2
-                                   : (lead >> 4) == 0xE  ? 3
-                                   : (lead >> 3) == 0x1E ? 4
-                                                         : 0;
-        if (length == 0 || i + length > utf8.size()) break;
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80) return out;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (isScalarValue(c)) appendUtf16(c, out);
-        i += length;
-    }
-    return out;
+    return utf32ToUtf16(characters);
 }
 
 std::u16string textOfKeysym(xkb_keysym_t keysym) {
     char buffer[16];
     const int size = xkb_keysym_to_utf8(keysym, buffer, sizeof buffer);
     // The count includes the terminating NUL.
-    return size > 1 ? utf16FromUtf8(std::string_view(buffer, size - 1)) : std::u16string();
+    return size > 1 ? keyText(std::string_view(buffer, size - 1)) : std::u16string();
 }
 
 // ---- Keysym classes --------------------------------------------------------------------------
@@ -196,7 +177,7 @@ public:
             char buffer[64];
             const int size = xkb_compose_state_get_utf8(state, buffer, sizeof buffer);
             if (size > 0 && static_cast<std::size_t>(size) < sizeof buffer) {
-                result.text = utf16FromUtf8(std::string_view(buffer, size));
+                result.text = keyText(std::string_view(buffer, size));
             }
         }
         xkb_compose_state_unref(state);
@@ -399,7 +380,7 @@ bool XkbKeyLayout::Impl::fill(xkb_keymap* keymap) {
             char buffer[64];
             const int size = xkb_state_key_get_utf8(states[c].get(), code, buffer, sizeof buffer);
             if (size > 0 && static_cast<std::size_t>(size) < sizeof buffer) {
-                output.text = utf16FromUtf8(std::string_view(buffer, size));
+                output.text = keyText(std::string_view(buffer, size));
             }
             // Some xkbcommon versions upper-case a few letters under caps lock (ß → ẞ) into a
             // keysym with no character; the key then types its letter as it stands.
@@ -514,8 +495,7 @@ const std::string& XkbKeyLayout::displayName() const {
 
 std::optional<XkbKeyLayout::KeyStroke> XkbKeyLayout::keyStrokeFor(char32_t character) const {
     if (character == 0 || !isScalarValue(character)) return std::nullopt;
-    std::u16string wanted;
-    appendUtf16(character, wanted);
+    const std::u16string wanted = utf32ToUtf16(std::u32string_view(&character, 1));
     // Fewest modifiers first; within a combination the main block before the keypad (evdev
     // order). Caps lock is never used: its effect depends on the key.
     for (std::size_t combination : {0u, kShiftBit, kOptionBit, kOptionBit | kShiftBit}) {

@@ -58,8 +58,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// One table maps macOS virtual key codes to evdev key codes (X key code = evdev + 8).
-std::optional<uint32_t> evdevFromMacKeyCode(uint16_t macKeyCode);
-std::optional<uint16_t> macKeyCodeFromEvdev(uint32_t evdevCode);
-
 }  // namespace tavix

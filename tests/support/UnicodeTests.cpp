@@ -80,6 +80,79 @@ TEST(UnicodeTest, MalformedInputBecomesReplacementCharacters) {
     EXPECT_EQ(encodeUtf8(char32_t{0x110000}), "\uFFFD");
 }
 
+// Each step ends where the next sequence starts, so offsets into malformed text stay on the
+// bytes that are there.
+TEST(UnicodeTest, NextCodePointStepsOverOneSequence) {
+    struct Step {
+        char32_t codePoint;
+        std::size_t end;
+    };
+    const std::pair<std::string, std::vector<Step>> cases[] = {
+        {"a\u0436\u20AC\U0001F600", {{U'a', 1}, {U'ж', 3}, {U'€', 6}, {U'😀', 10}}},
+        {"\xE2\x82"
+         "a",
+         {{kReplacementCharacter, 2}, {U'a', 3}}},
+        {"\xF0\x9F\x98", {{kReplacementCharacter, 3}}},
+        {"\xC0\xAF", {{kReplacementCharacter, 1}, {kReplacementCharacter, 2}}},
+        {"\xED\xA0\x80x",
+         {{kReplacementCharacter, 1},
+          {kReplacementCharacter, 2},
+          {kReplacementCharacter, 3},
+          {U'x', 4}}},
+        {"\xEF\xBF\xBD", {{kReplacementCharacter, 3}}},  // U+FFFD itself
+    };
+    for (const auto& [utf8, steps] : cases) {
+        SCOPED_TRACE(testing::PrintToString(utf8));
+        std::size_t position = 0;
+        for (const Step& step : steps) {
+            ASSERT_LT(position, utf8.size());
+            EXPECT_EQ(nextCodePoint(utf8, position), step.codePoint);
+            EXPECT_EQ(position, step.end);
+        }
+        EXPECT_EQ(position, utf8.size());
+    }
+}
+
+TEST(UnicodeTest, Utf32ToUtf16) {
+    const std::pair<std::u32string, std::u16string> cases[] = {
+        {U"привет", u"привет"},
+        {U"😀", u"\xD83D\xDE00"},
+        {U"a\U0010FFFF", u"a\xDBFF\xDFFF"},
+        {U"", u""},
+        {std::u32string{U'a', char32_t{0xD800}, U'b'}, u"a\uFFFDb"},  // a surrogate
+        {std::u32string{char32_t{0x110000}}, u"\uFFFD"},              // beyond U+10FFFF
+    };
+    for (const auto& [utf32, utf16] : cases) {
+        EXPECT_EQ(utf32ToUtf16(utf32), utf16) << utf16ToUtf8(utf16);
+    }
+}
+
+// The UTF-16 offsets of the clusters are where graphemeClusters splits the same text.
+TEST(UnicodeTest, GraphemeBoundariesOnUtf16) {
+    const std::pair<std::u16string, std::vector<std::size_t>> cases[] = {
+        {u"", {0}},
+        {u"ёж", {0, 1, 2}},
+        {u"е\u0301ж", {0, 2, 3}},
+        {u"😀x", {0, 2, 3}},
+        {u"🇷🇺🇩🇪", {0, 4, 8}},
+        {u"👨\u200D👩\u200D👧!", {0, 8, 9}},
+        {u"\r\n", {0, 2}},
+        {u"a\xD800"
+         u"b",
+         {0, 1, 2, 3}},             // a lone surrogate is a character of its own, one unit wide
+        {u"\xDC00\u0301", {0, 2}},  // and takes a combining mark like any other
+    };
+    for (const auto& [utf16, boundaries] : cases) {
+        SCOPED_TRACE(utf16ToUtf8(utf16));
+        EXPECT_EQ(graphemeBoundaries(utf16), boundaries);
+        std::vector<std::size_t> fromClusters{0};
+        for (const std::string& cluster : graphemeClusters(utf16ToUtf8(utf16))) {
+            fromClusters.push_back(fromClusters.back() + utf8ToUtf16(cluster).size());
+        }
+        EXPECT_EQ(fromClusters, boundaries);
+    }
+}
+
 TEST(UnicodeTest, CodePointClasses) {
     struct Case {
         char32_t c;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/xkb/KeyCodeTable.h"
 #include "platform/xkb/XkbKeyLayout.h"
 
 #if defined(__SANITIZE_ADDRESS__)
