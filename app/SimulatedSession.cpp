@@ -155,7 +155,7 @@ std::unique_ptr<SimulatedSession> SimulatedSession::create(const Config& config,
     options.settings = session->settings_.get();
     options.records = session->pipelineRecords_;
     options.statisticsFollowSettings = config.recordStatistics;
-    options.axMemo = std::make_shared<AXSupportMemo>();
+    options.axMemo = std::make_shared<AXSupportMemo>(desktop.platform().quirks);
     options.profileLoader = config.profileLoader;
     session->host_ = std::make_unique<PipelineHost>(desktop.platform(), std::move(options));
     SimulatedSession* raw = session.get();

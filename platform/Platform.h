@@ -2,6 +2,7 @@
 // simulated desktop, X11) fills it; the system's own code never names a backend.
 #pragma once
 
+#include "platform/ApplicationQuirks.h"
 #include "platform/EventTap.h"
 #include "platform/InputSources.h"
 #include "platform/Paths.h"
@@ -24,6 +25,7 @@ struct Platform {
     SoundPlayer* sound = nullptr;
     LoginItemService* loginItem = nullptr;
     Paths paths;
+    ApplicationQuirks quirks;
 };
 
 }  // namespace tavix

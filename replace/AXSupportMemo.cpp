@@ -4,8 +4,7 @@ namespace tavix {
 
 bool AXSupportMemo::shouldSkip(const std::optional<std::string>& bundleID, double now) {
     if (!bundleID) return false;
-    // JetBrains IDEs are always corrected with keystrokes.
-    if (bundleID->starts_with("com.jetbrains.")) return true;
+    if (quirks_.isKeystrokeOnly(*bundleID)) return true;
     std::lock_guard guard(lock_);
     auto skip = skipUntil_.find(*bundleID);
     if (skip == skipUntil_.end()) return false;

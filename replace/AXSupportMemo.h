@@ -8,17 +8,22 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "platform/ApplicationQuirks.h"
 #include "replace/AXTextReplacer.h"
 
 namespace tavix {
 
 class AXSupportMemo {
 public:
+    // Applications the quirks name keystroke-only are always skipped.
+    explicit AXSupportMemo(ApplicationQuirks quirks = {}) : quirks_(std::move(quirks)) {}
+
     static constexpr int unsupportedThreshold = 3;
     static constexpr double retryAfter = 1800;  // seconds
 
-    // Skip the route for this application now? JetBrains applications always skip it. An
+    // Skip the route for this application now? Keystroke-only applications always skip it. An
     // expired skip is removed and leaves a count one short of the threshold.
     bool shouldSkip(const std::optional<std::string>& bundleID, double now);
     // Unsupported, stale and failed results count towards the skip; a success clears the
@@ -31,6 +36,7 @@ public:
     std::optional<double> skipUntil(const std::string& bundleID) const;
 
 private:
+    const ApplicationQuirks quirks_;
     mutable std::mutex lock_;
     std::map<std::string, int> consecutiveUnsupported_;
     std::map<std::string, double> skipUntil_;

@@ -72,18 +72,6 @@ std::string_view TextReplacer::ReplacementOutcome::rawValue(Path path) {
     return "none";
 }
 
-const std::set<std::string>& TextReplacer::defaultSlowApps() {
-    static const std::set<std::string> apps{"com.tinyspeck.slackmacgap",
-                                            "com.hnc.Discord",
-                                            "com.spotify.client",
-                                            "com.microsoft.teams",
-                                            "com.microsoft.teams2",
-                                            "com.figma.Desktop",
-                                            "notion.id",
-                                            "com.linear"};
-    return apps;
-}
-
 TextReplacer::TextReplacer(const Platform& platform, SettingsStore& defaults,
                            std::shared_ptr<KeyboardLayoutManager> layouts,
                            std::shared_ptr<EventSource> eventSource, Options options)
@@ -94,6 +82,7 @@ TextReplacer::TextReplacer(const Platform& platform, SettingsStore& defaults,
       defaults_(defaults),
       layouts_(std::move(layouts)),
       eventSource_(std::move(eventSource)),
+      quirks_(platform.quirks),
       options_(std::move(options)) {
     eventSink_ = options_.eventSink;
     if (!eventSink_) {
@@ -142,7 +131,8 @@ TextReplacer::ReplacementOutcome TextReplacer::replace(const Request& request) {
         return outcome(Path::none, std::nullopt, !token->contextInvalidated());
     }
 
-    const bool readElement = !(request.bundleID && request.bundleID->starts_with("com.jetbrains."));
+    // Keystroke-only applications are corrected without ever reading their elements.
+    const bool readElement = !(request.bundleID && quirks_.isKeystrokeOnly(*request.bundleID));
     std::optional<ReplacementFocus> focus = ReplacementFocus::capture(
         workspace_, textAccess_, request.bundleID,
         token ? token->expectedPID() : std::optional<int32_t>(), readElement);
@@ -368,9 +358,9 @@ bool TextReplacer::secureInputActive() {
 }
 
 bool TextReplacer::isSlowApp(const std::optional<std::string>& bundleID) {
-    if (bundleID) return options_.slowApps.contains(*bundleID);
+    if (bundleID) return quirks_.typesSlowly(*bundleID);
     std::optional<RunningApplication> front = workspace_.frontmostApplication();
-    return front && options_.slowApps.contains(front->bundleID);
+    return front && quirks_.typesSlowly(front->bundleID);
 }
 
 void TextReplacer::switchLayout(const std::string& layoutID) {

@@ -100,7 +100,6 @@ public:
         EventSink eventSink;
         // Is secure input on? Empty: the platform's SecureInputProbe is asked.
         std::function<bool()> isSecureInputActive;
-        std::set<std::string> slowApps = defaultSlowApps();
         // Required: the application's memo and records.
         std::shared_ptr<AXSupportMemo> axMemo;
         std::shared_ptr<IncidentLog> incidents;
@@ -148,9 +147,8 @@ public:
     // is a chunk of its own.
     static std::vector<std::u16string> chunkText(std::string_view text);
 
-    // The eight applications that need longer pauses.
-    static const std::set<std::string>& defaultSlowApps();
-    const std::set<std::string>& slowApps() const { return options_.slowApps; }
+    // The applications that need longer pauses (the platform's).
+    const std::set<std::string>& slowApps() const { return quirks_.slowTyping; }
     // Slow when `bundleID`, or without one the frontmost application's, is in slowApps.
     bool isSlowApp(const std::optional<std::string>& bundleID);
 
@@ -183,6 +181,7 @@ private:
     SettingsStore& defaults_;
     std::shared_ptr<KeyboardLayoutManager> layouts_;
     std::shared_ptr<EventSource> eventSource_;
+    ApplicationQuirks quirks_;
     Options options_;
     EventSink eventSink_;
     // Blocks queued on the main thread hold it weakly and do nothing once the replacer is gone.

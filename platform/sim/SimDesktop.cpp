@@ -73,7 +73,8 @@ SimDesktop::SimDesktop(double startTime)
       loginItem_(std::make_unique<SimLoginItems>()),
       events_(std::make_unique<SimEventStream>(*dispatch_,
                                                [this](const Event& event) { deliver(event); })),
-      paths_(Paths::fromEnvironment()) {}
+      paths_(Paths::fromEnvironment()),
+      quirks_(defaultQuirks()) {}
 
 SimDesktop::~SimDesktop() = default;
 
@@ -90,7 +91,20 @@ Platform SimDesktop::platform() {
     platform.sound = sound_.get();
     platform.loginItem = loginItem_.get();
     platform.paths = paths_;
+    platform.quirks = quirks_;
     return platform;
+}
+
+ApplicationQuirks SimDesktop::defaultQuirks() {
+    // The simulated applications carry the identifiers of the applications the quirks were
+    // found in: chat, music and design tools that drop fast synthetic keys, and the JetBrains
+    // IDEs, whose editors answer the accessibility interface slowly.
+    ApplicationQuirks quirks;
+    quirks.slowTyping = {"com.tinyspeck.slackmacgap", "com.hnc.Discord",     "com.spotify.client",
+                         "com.microsoft.teams",       "com.microsoft.teams2", "com.figma.Desktop",
+                         "notion.id",                 "com.linear"};
+    quirks.keystrokeOnlyPrefixes = {"com.jetbrains."};
+    return quirks;
 }
 
 SimTextField& SimDesktop::launchWithField(const std::string& bundleID, const std::string& name,

@@ -55,6 +55,9 @@ public:
     // environment (XDG_*) unless set; the desktop itself writes no files.
     Platform platform();
     void setPaths(Paths paths) { paths_ = std::move(paths); }
+    // What the desktop knows of particular applications (defaultQuirks() unless set).
+    static ApplicationQuirks defaultQuirks();
+    void setQuirks(ApplicationQuirks quirks) { quirks_ = std::move(quirks); }
 
     SimEventStream& events() { return *events_; }
     SimInputSources& inputSources() { return *inputSources_; }
@@ -120,6 +123,7 @@ private:
     std::unique_ptr<SimLoginItems> loginItem_;
     std::unique_ptr<SimEventStream> events_;
     Paths paths_;
+    ApplicationQuirks quirks_;
     uint64_t capsLock_ = 0;
     double keyInterval_ = 0.1;
 };

@@ -446,7 +446,7 @@ TEST(AXSupportMemo, SuccessLiftsASkip) {
 }
 
 TEST(AXSupportMemo, JetBrainsAlwaysSkipsAndNoIdentifierNever) {
-    AXSupportMemo memo;
+    AXSupportMemo memo(SimDesktop::defaultQuirks());
     EXPECT_TRUE(memo.shouldSkip(std::string("com.jetbrains.pycharm"), 0));
     for (int i = 0; i < 3; ++i) memo.record(Result::failed, std::nullopt, 0);
     EXPECT_FALSE(memo.shouldSkip(std::nullopt, 0));

@@ -167,7 +167,7 @@ public:
         incidents =
             std::make_shared<IncidentLog>(desktop.dispatch(), (dir / "state").string(), false);
         telemetry = std::make_shared<Telemetry>(desktop.dispatch().clock(), incidents);
-        memo = std::make_shared<AXSupportMemo>();
+        memo = std::make_shared<AXSupportMemo>(desktop.platform().quirks);
         tapLoop = desktop.dispatch().startThread("com.tavix.event-tap",
                                                  QualityOfService::userInteractive);
         recorder = desktop.events().createTap(

@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Delays, Pacing,
 
 TEST_F(TextReplacerTest, SlowApplicationsAreExactlyTheEightKnownOnes) {
     EXPECT_EQ(
-        TextReplacer::defaultSlowApps(),
+        desktop.platform().quirks.slowTyping,
         (std::set<std::string>{"com.tinyspeck.slackmacgap", "com.hnc.Discord", "com.spotify.client",
                                "com.microsoft.teams", "com.microsoft.teams2", "com.figma.Desktop",
                                "notion.id", "com.linear"}));

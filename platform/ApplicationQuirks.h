@@ -1,0 +1,31 @@
+// What a backend knows of particular applications, named the way its Workspace names them
+// (RunningApplication::bundleID): which ones lose keys when synthetic typing comes fast (they
+// get longer pauses), and which ones must be corrected with keystrokes only (their text
+// elements answer slowly or wrongly). The backend fills it in its own terms; the system's code
+// only asks.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavix {
+
+struct ApplicationQuirks {
+    std::set<std::string> slowTyping;
+    // Applications whose identifier starts with one of these (a vendor's family of IDEs).
+    std::vector<std::string> keystrokeOnlyPrefixes;
+
+    bool typesSlowly(std::string_view applicationID) const {
+        return slowTyping.contains(std::string(applicationID));
+    }
+    bool isKeystrokeOnly(std::string_view applicationID) const {
+        for (const std::string& prefix : keystrokeOnlyPrefixes) {
+            if (applicationID.starts_with(prefix)) return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace tavix
