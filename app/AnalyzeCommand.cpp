@@ -13,11 +13,11 @@
 
 #include "app/Commands.h"
 #include "app/ScorerWorkbench.h"
-#include "platform/Paths.h"
-#include "support/SettingsKeys.h"
 #include "language/LanguageScorer.h"
+#include "platform/Paths.h"
 #include "support/Log.h"
 #include "support/ReleaseChannel.h"
+#include "support/SettingsKeys.h"
 #include "support/SettingsStore.h"
 #include "support/Unicode.h"
 
@@ -232,15 +232,16 @@ private:
 
     void printJson(const std::string& word, const std::string& typedOn, const std::string& current,
                    const SwitchAnalysis& analysis, const std::vector<Rendering>& renderings) {
-        nlohmann::json out = {{"word", word},
-                              {"typedOn", typedOn},
-                              {"current", current},
-                              {"currentWord", analysis.currentWord},
-                              {"decision", switchDecisionName(analysis.decision)},
-                              {"target", nullptr},
-                              {"targetWord", nullptr},
-                              {"reason", analysis.trace.reason},
-                              {"sensitivity", sensitivityModeName(bench_->scorer().sensitivityMode())}};
+        nlohmann::json out = {
+            {"word", word},
+            {"typedOn", typedOn},
+            {"current", current},
+            {"currentWord", analysis.currentWord},
+            {"decision", switchDecisionName(analysis.decision)},
+            {"target", nullptr},
+            {"targetWord", nullptr},
+            {"reason", analysis.trace.reason},
+            {"sensitivity", sensitivityModeName(bench_->scorer().sensitivityMode())}};
         if (analysis.target) {
             out["target"] = analysis.target->id;
             out["targetWord"] = targetWord(analysis, renderings);

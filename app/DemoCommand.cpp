@@ -40,8 +40,7 @@ public:
     void introduce() {
         std::cout << "Enabled layouts:";
         const char* separator = " ";
-        for (const auto& source :
-             session_->desktop().inputSources().enabledInputSources()) {
+        for (const auto& source : session_->desktop().inputSources().enabledInputSources()) {
             std::cout << separator << source->id() << " (" << source->localizedName() << ')';
             separator = ", ";
         }
@@ -63,8 +62,8 @@ public:
         session_->press(std::get<std::vector<SimKeyStroke>>(strokes));
         session_->wait(1.0);
 
-        std::cout << "\n" << number << ". Means " << scene.meant << ", types \"" << scene.text
-                  << "\"";
+        std::cout << "\n"
+                  << number << ". Means " << scene.meant << ", types \"" << scene.text << "\"";
         if (before != scene.meant) std::cout << " - but " << before << " is selected";
         std::cout << "\n";
         // Words too short to judge alone wait; when a clear word follows, the waiting words are

@@ -11,8 +11,8 @@
 #include "records/SwitchStatistics.h"
 #include "records/Telemetry.h"
 #include "replace/TextReplacer.h"
-#include "support/SettingsStore.h"
 #include "support/SettingsKeys.h"
+#include "support/SettingsStore.h"
 
 namespace tavix {
 namespace {
@@ -22,14 +22,13 @@ constexpr double kSettingsDebounce = 0.1;
 }  // namespace
 
 PipelineHost::PipelineHost(const Platform& platform, Options options)
-    : platform_(platform),
-      options_(std::move(options)),
-      lifetime_(this) {
+    : platform_(platform), options_(std::move(options)), lifetime_(this) {
     if (!platform_.dispatch || !platform_.events || !platform_.inputSources ||
         !platform_.workspace || !options_.settings || !options_.records.isComplete() ||
         !options_.axMemo) {
-        throw std::invalid_argument("PipelineHost needs dispatch, events, input sources, "
-                                    "workspace, settings, records and the accessibility memo");
+        throw std::invalid_argument(
+            "PipelineHost needs dispatch, events, input sources, "
+            "workspace, settings, records and the accessibility memo");
     }
     Dispatch& dispatch = *platform_.dispatch;
     const Records& records = options_.records;
@@ -133,10 +132,8 @@ bool PipelineHost::start() {
         })));
 
     if (platform_.screenLock) {
-        subscriptions_.push_back(platform_.screenLock->onScreenLockChanged(
-            weakCall(weakSwitcher, [](AutoSwitcher& switcher, bool) {
-                switcher.noteContextChanged();
-            })));
+        subscriptions_.push_back(platform_.screenLock->onScreenLockChanged(weakCall(
+            weakSwitcher, [](AutoSwitcher& switcher, bool) { switcher.noteContextChanged(); })));
     }
 
     std::weak_ptr<KeyboardLayoutManager> weakLayouts = layouts_;
@@ -156,11 +153,11 @@ bool PipelineHost::start() {
         }));
 
     Dispatch* dispatch = platform_.dispatch;
-    subscriptions_.push_back(options_.settings->observeChanges(
-        [alive = lifetime_.weak(), dispatch](const std::string&) {
+    subscriptions_.push_back(
+        options_.settings->observeChanges([alive = lifetime_.weak(), dispatch](const std::string&) {
             // Observers run on the writing thread; the settings are applied on the main thread.
-            dispatch->mainQueue().async(weakCall(
-                alive, [](PipelineHost& host) { host.scheduleSettingsApplication(); }));
+            dispatch->mainQueue().async(
+                weakCall(alive, [](PipelineHost& host) { host.scheduleSettingsApplication(); }));
         }));
     return true;
 }
@@ -197,7 +194,7 @@ AutoSwitcher::ProfileLoader sharedProfileLoader(std::string directory) {
     };
     auto cache = std::make_shared<Cache>();
     return [cache, directory](const std::set<std::string>& layoutIDs,
-                   const std::vector<LayoutSnapshot>& snapshots) {
+                              const std::vector<LayoutSnapshot>& snapshots) {
         std::lock_guard lock(cache->mutex);
         auto& manager = cache->managers[layoutIDs];
         if (!manager) {

@@ -1,8 +1,8 @@
 #include "app/ScorerWorkbench.h"
 
-#include "support/WeakCall.h"
-
 #include <set>
+
+#include "support/WeakCall.h"
 
 namespace tavix {
 

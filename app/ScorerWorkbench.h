@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "language/KeyEntry.h"
 #include "language/KeyboardLayoutManager.h"
 #include "language/KeycodeTranslator.h"
 #include "language/LanguageProfileManager.h"
 #include "language/LanguageScorer.h"
-#include "language/KeyEntry.h"
 #include "platform/sim/SimDesktop.h"
 
 namespace tavix {

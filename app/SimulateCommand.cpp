@@ -8,19 +8,18 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "support/SettingsKeys.h"
 #include "app/SimulatedSession.h"
 #include "language/SwitchDecision.h"
 #include "platform/Paths.h"
 #include "platform/xkb/XkbKeyLayout.h"
 #include "support/Log.h"
+#include "support/SettingsKeys.h"
 
 namespace tavix {
 namespace {
@@ -150,7 +149,8 @@ std::optional<Options> parseOptions(const Args& args, std::ostream& err) {
             options.settings.emplace_back(SettingsKeys::sensitivityMode, text);
         } else if (arg == "--set" && value(text)) {
             const std::size_t equals = text.find('=');
-            if (equals == std::string::npos) return fail("--set wants KEY=VALUE, not '" + text + "'");
+            if (equals == std::string::npos)
+                return fail("--set wants KEY=VALUE, not '" + text + "'");
             const std::string key = text.substr(0, equals);
             const SettingDescription* setting = findSetting(key);
             if (!setting) return fail("unknown setting '" + key + "'");
@@ -248,8 +248,8 @@ int runSimulateCommand(const Args& args, std::istream& in, std::ostream& out, st
         return 1;
     }
     // The pipeline's own messages would drown the output; errors still show.
-    const LogCategory categories[] = {LogCategory::tap, LogCategory::pipeline,
-                                      LogCategory::replace, LogCategory::app};
+    const LogCategory categories[] = {LogCategory::tap, LogCategory::pipeline, LogCategory::replace,
+                                      LogCategory::app};
     std::vector<LogLevel> previousLevels;
     for (LogCategory category : categories) {
         previousLevels.push_back(log::level(category));
@@ -330,8 +330,8 @@ int runSimulateCommand(const Args& args, std::istream& in, std::ostream& out, st
         const double cpuSeconds =
             static_cast<double>(std::clock() - startedCPU) / static_cast<double>(CLOCKS_PER_SEC);
         err << "tavix simulate: " << lines << " lines (" << skipped << " skipped), " << keyPresses
-            << " key presses in " << seconds << " s: "
-            << (seconds > 0 ? static_cast<long>(keyPresses / seconds) : 0)
+            << " key presses in " << seconds
+            << " s: " << (seconds > 0 ? static_cast<long>(keyPresses / seconds) : 0)
             << " key presses per second; " << cpuSeconds << " s of processor time: "
             << (cpuSeconds > 0 ? static_cast<long>(keyPresses / cpuSeconds) : 0)
             << " key presses per processor second\n";

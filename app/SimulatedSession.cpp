@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "support/SettingsKeys.h"
 #include "input/TapHost.h"
 #include "records/IncidentLog.h"
 #include "records/SwitchStatistics.h"
 #include "replace/AXSupportMemo.h"
 #include "support/ReleaseChannel.h"
+#include "support/SettingsKeys.h"
 #include "support/SettingsStore.h"
 #include "support/Unicode.h"
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/PipelineHost.h"
 #include "platform/sim/SimDesktop.h"
@@ -37,8 +36,9 @@ public:
     // or none to mean, for each word, the first layout that types all its letters (characters
     // outside words: the layout of the word before, else the first). A character the meant
     // layout lacks is typed on the first layout that has it.
-    SimulatedTypist(std::vector<std::pair<std::string, std::shared_ptr<const XkbKeyLayout>>> layouts,
-                    std::optional<std::string> typeAs);
+    SimulatedTypist(
+        std::vector<std::pair<std::string, std::shared_ptr<const XkbKeyLayout>>> layouts,
+        std::optional<std::string> typeAs);
 
     struct Failure {
         char32_t character = 0;
@@ -60,11 +60,11 @@ private:
 class SimulatedSession {
 public:
     struct Config {
-        std::vector<std::string> layouts;     // xkb names, in order
-        std::optional<std::string> start;     // the current layout at first (default: the first)
+        std::vector<std::string> layouts;  // xkb names, in order
+        std::optional<std::string> start;  // the current layout at first (default: the first)
         // Settings on top of the registered defaults (autoSwitchEnabled is on unless set here).
         std::vector<std::pair<std::string, nlohmann::json>> settings;
-        double keyInterval = 0.12;            // seconds of virtual time between key presses
+        double keyInterval = 0.12;  // seconds of virtual time between key presses
         // Where the session's settings file, incidents and statistics go (the desktop's config
         // and state directories).
         std::string recordsDirectory;

@@ -11,8 +11,7 @@
 namespace tavix {
 namespace {
 
-constexpr uint64_t kKeyMask = eventMaskBit(EventType::keyDown) |
-                              eventMaskBit(EventType::keyUp) |
+constexpr uint64_t kKeyMask = eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::keyUp) |
                               eventMaskBit(EventType::flagsChanged);
 constexpr uint64_t kClickMask = eventMaskBit(EventType::leftMouseDown) |
                                 eventMaskBit(EventType::rightMouseDown) |
@@ -225,8 +224,8 @@ void TapHost::disarmGuard() {
 void TapHost::replayPendingEvents(bool paced) {
     double pause = 0;
     if (paced && !pendingEventsOverflowed_) {
-        pause = replayPacingProvider && !replayPacingProvider() ? kFastReplayPause
-                                                                : kSlowReplayPause;
+        pause =
+            replayPacingProvider && !replayPacingProvider() ? kFastReplayPause : kSlowReplayPause;
     }
     auto sink = [this](const Event& event) {
         if (replayEventSink) {
@@ -262,10 +261,9 @@ void TapHost::forceReset(double blockedSeconds) {
         replayPendingEvents(false);
         return;
     }
-    incidents_->record(
-        IncidentLog::Kind::queueDropped,
-        {{"events", static_cast<int64_t>(pendingEvents_.size())},
-         {"blocked_ms", static_cast<int64_t>(std::llround(blockedSeconds * 1000))}});
+    incidents_->record(IncidentLog::Kind::queueDropped,
+                       {{"events", static_cast<int64_t>(pendingEvents_.size())},
+                        {"blocked_ms", static_cast<int64_t>(std::llround(blockedSeconds * 1000))}});
     pendingEvents_.clear();
     pendingEventsOverflowed_ = false;
 }

@@ -194,9 +194,9 @@ void KeyboardLayoutManager::select(const InputSourceRef& source, const std::stri
         currentName_ = name;
         currentSource_ = source;
     }
-    scheduleOnMain(kSwitchVerificationDelay,
-                   weakCall(weak_from_this(),
-                            [id](KeyboardLayoutManager& self) { self.verifySwitch(id); }));
+    scheduleOnMain(
+        kSwitchVerificationDelay,
+        weakCall(weak_from_this(), [id](KeyboardLayoutManager& self) { self.verifySwitch(id); }));
 }
 
 void KeyboardLayoutManager::verifySwitch(const std::string& expectedID) {

@@ -15,9 +15,9 @@ namespace tavix {
 
 const std::set<uint16_t>& AutoSwitcher::bufferClearKeyCodes() {
     static const std::set<uint16_t> codes{
-        KeyCode::escape,    KeyCode::leftArrow, KeyCode::rightArrow,    KeyCode::downArrow,
-        KeyCode::upArrow,   KeyCode::home,      KeyCode::pageUp,        KeyCode::forwardDelete,
-        KeyCode::end,       KeyCode::pageDown};
+        KeyCode::escape,  KeyCode::leftArrow, KeyCode::rightArrow, KeyCode::downArrow,
+        KeyCode::upArrow, KeyCode::home,      KeyCode::pageUp,     KeyCode::forwardDelete,
+        KeyCode::end,     KeyCode::pageDown};
     return codes;
 }
 
@@ -31,8 +31,9 @@ std::shared_ptr<AutoSwitcher> AutoSwitcher::create(Dependencies dependencies) {
     if (!dependencies.platform.dispatch || !dependencies.platform.workspace ||
         !dependencies.settings || !dependencies.layouts || !dependencies.translator ||
         !dependencies.replacer || !dependencies.incidents || !dependencies.statistics) {
-        throw std::invalid_argument("AutoSwitcher needs dispatch, workspace, settings, layouts, "
-                                    "translator, replacer, incidents and statistics");
+        throw std::invalid_argument(
+            "AutoSwitcher needs dispatch, workspace, settings, layouts, "
+            "translator, replacer, incidents and statistics");
     }
     if (!dependencies.profileLoader) {
         // The installed profiles, read afresh at every load.
@@ -63,8 +64,8 @@ AutoSwitcher::AutoSwitcher(Passkey, Dependencies dependencies)
       incidents_(std::move(dependencies.incidents)),
       statistics_(std::move(dependencies.statistics)),
       profileLoader_(std::move(dependencies.profileLoader)),
-      profileLoadQueue_(dispatch_.makeSerialQueue("com.tavix.profile-loader",
-                                                  QualityOfService::userInitiated)),
+      profileLoadQueue_(
+          dispatch_.makeSerialQueue("com.tavix.profile-loader", QualityOfService::userInitiated)),
       soundQueue_(dispatch_.makeSerialQueue("com.tavix.sound", QualityOfService::utility)),
       ownPid_(platform_.workspace->currentProcessID()),
       profileManager_(std::move(dependencies.profileManager)) {

@@ -239,7 +239,8 @@ private:
     };
     WordAnalysis analyzeWithTrailingSplit(const std::string& currentLayoutID,
                                           const InputSourceRef& currentSource);
-    bool isKnownInCurrentLanguage(const std::string& word, const std::string& currentLayoutID) const;
+    bool isKnownInCurrentLanguage(const std::string& word,
+                                  const std::string& currentLayoutID) const;
     void dispatchSingleWord(FinishedWord word, const SwitchAnalysis::Target& target);
     // The steps every dispatch shares: budget, generation, token, block, time-out, worker.
     void startReplacement(std::shared_ptr<const ReplacementPlan> plan);
@@ -292,7 +293,8 @@ private:
     bool toggleFrontAppExcluded();
     void printLearningNotice(const std::string& line);
     // Selects the layout the undone correction came from.
-    void revertLayoutAfterUndo(const std::string& sourceLayoutID, const std::string& targetLayoutID);
+    void revertLayoutAfterUndo(const std::string& sourceLayoutID,
+                               const std::string& targetLayoutID);
 
     // Profiles (see AutoSwitcherProfiles.cpp for the threads).
     void startProfileLoad(std::set<std::string> layoutIDs, std::vector<LayoutSnapshot> snapshots,

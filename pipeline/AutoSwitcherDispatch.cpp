@@ -169,9 +169,8 @@ void AutoSwitcher::dispatchSingleWord(FinishedWord word, const SwitchAnalysis::T
     postReplacementBackspaces_ = 0;
 
     std::optional<std::string> targetWord = translator_->string(word.entries, target.source);
-    lastReplacementLength_ =
-        static_cast<int>(graphemeCount(targetWord ? *targetWord : sourceWord) +
-                         word.trailingChars.size());
+    lastReplacementLength_ = static_cast<int>(graphemeCount(targetWord ? *targetWord : sourceWord) +
+                                              word.trailingChars.size());
 
     auto plan = std::make_shared<ReplacementPlan>();
     plan->entryCount = static_cast<int>(word.entries.size());
@@ -220,11 +219,10 @@ void AutoSwitcher::startReplacement(std::shared_ptr<const ReplacementPlan> plan)
         auto onTimeout = [generation, token, plan, bundleID, budget](AutoSwitcher& self) {
             self.onReplacementTimeout(generation, token, plan, bundleID, budget);
         };
-        SourceToken timer =
-            dispatch_.globalQueue(QualityOfService::userInitiated)
-                .asyncAfter(budget, weakCall(weak, [onTimeout](AutoSwitcher& self) {
-                                self.onTapThread(onTimeout);
-                            }));
+        SourceToken timer = dispatch_.globalQueue(QualityOfService::userInitiated)
+                                .asyncAfter(budget, weakCall(weak, [onTimeout](AutoSwitcher& self) {
+                                                self.onTapThread(onTimeout);
+                                            }));
         std::lock_guard guard(timeout->lock);
         timeout->token = std::move(timer);
     }
@@ -239,14 +237,14 @@ void AutoSwitcher::startReplacement(std::shared_ptr<const ReplacementPlan> plan)
             const double started = clock.now();
             TextReplacer::ReplacementOutcome outcome;
             if (const auto* single = std::get_if<SingleWordReplacement>(&plan->request)) {
-                outcome = replacer->replaceWord(single->word, plan->targetLayoutID,
-                                                plan->trailingCount, plan->trailingChars, token,
-                                                bundleID);
+                outcome =
+                    replacer->replaceWord(single->word, plan->targetLayoutID, plan->trailingCount,
+                                          plan->trailingChars, token, bundleID);
             } else {
                 const auto& multi = std::get<MultiWordReplacement>(plan->request);
                 outcome = replacer->replaceSegments(multi.segments, plan->targetLayoutID,
-                                                    plan->trailingCount, plan->trailingChars,
-                                                    token, bundleID);
+                                                    plan->trailingCount, plan->trailingChars, token,
+                                                    bundleID);
             }
             const double durationMs = (clock.now() - started) * 1000.0;
             if (plan->completionHook) plan->completionHook(outcome.completed);

@@ -108,7 +108,8 @@ void AutoSwitcher::recordImplicitUndo(const std::string& word) {
     const std::string lower = toLower(word);
     if (lower.empty()) return;
     // A malformed stored dictionary reads as empty and is replaced by this write.
-    std::map<std::string, std::int64_t> counts = settings_.dictionaryForKey(SettingsKeys::undoCounts);
+    std::map<std::string, std::int64_t> counts =
+        settings_.dictionaryForKey(SettingsKeys::undoCounts);
     std::int64_t previous = 0;
     if (auto found = counts.find(lower); found != counts.end()) {
         // A hand-edited count may be anything; it never overflows or goes below zero here.
@@ -145,7 +146,8 @@ void AutoSwitcher::addNoSwitchWord(const std::string& word) {
         learned.erase(found);
         settings_.setArray(SettingsKeys::learnedWords, learned);
     }
-    std::map<std::string, std::int64_t> counts = settings_.dictionaryForKey(SettingsKeys::undoCounts);
+    std::map<std::string, std::int64_t> counts =
+        settings_.dictionaryForKey(SettingsKeys::undoCounts);
     if (counts.erase(lower) > 0) settings_.setDictionary(SettingsKeys::undoCounts, counts);
 
     onTapThread([](AutoSwitcher& self) {

@@ -71,8 +71,7 @@ DeferralWindow::RunVerdict DeferralWindow::judgeRun(const SwitchAnalysis& analys
     scores.reserve(words_.size() + 1);
     for (const Word& waiting : words_) scores.push_back(waiting.perLayoutScores);
     scores.push_back(analysis.perLayoutScores);
-    std::optional<std::string> target =
-        SwitchPolicy::runTarget(scores, currentLayoutID, threshold);
+    std::optional<std::string> target = SwitchPolicy::runTarget(scores, currentLayoutID, threshold);
     if (!target) {
         if (SwitchPolicy::combinedBest(scores) == currentLayoutID) {
             return {std::nullopt, "combined_current_best"};

@@ -31,7 +31,8 @@ public:
     // Asks for access; returns whether it is granted now.
     virtual bool requestListenAccess() = 0;
     // Delivers (usage page 7 key usage, pressed) on the given run loop. False when it cannot.
-    virtual bool start(RunLoop& runLoop, std::function<void(uint32_t usage, bool pressed)> onKey) = 0;
+    virtual bool start(RunLoop& runLoop,
+                       std::function<void(uint32_t usage, bool pressed)> onKey) = 0;
     virtual void stop() = 0;
 };
 
@@ -48,7 +49,8 @@ public:
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
     virtual std::vector<RunningApplication> runningApplications() = 0;
     // Delivered on the main thread when another application becomes frontmost.
-    virtual Subscription onDidActivateApplication(std::function<void(const RunningApplication&)> callback) = 0;
+    virtual Subscription onDidActivateApplication(
+        std::function<void(const RunningApplication&)> callback) = 0;
     virtual bool openURL(const std::string& url) = 0;
     virtual bool revealFile(const std::string& path) = 0;
     virtual int currentProcessID() const = 0;

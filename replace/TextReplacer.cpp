@@ -19,7 +19,6 @@ namespace {
 using Outcome = TextReplacer::ReplacementOutcome;
 using Path = Outcome::Path;
 
-
 Outcome outcome(Path path, std::optional<std::string> fallback, bool triggerPending) {
     return Outcome{false, false, path, std::move(fallback), triggerPending};
 }
@@ -209,8 +208,8 @@ std::optional<TextReplacer::ReplacementOutcome> TextReplacer::tryAccessibility(R
             oldText, newText, *access, clock, [&] { return focusStillValid(run); },
             [&] { return passMutationGate(run); });
         const double milliseconds = (clock.now() - started) * 1000.0;
-        options_.telemetry->accessibilityResult(std::string(AXTextReplacer::label(result)), request.bundleID,
-                                       milliseconds);
+        options_.telemetry->accessibilityResult(std::string(AXTextReplacer::label(result)),
+                                                request.bundleID, milliseconds);
     }
     memo.record(result, request.bundleID, clock.now());
 
@@ -372,9 +371,8 @@ void TextReplacer::switchLayout(const std::string& layoutID) {
     std::shared_ptr<Semaphore> done = dispatch_.makeSemaphore(0);
     // The waiter below may give up: the semaphore is signalled whether or not the replacer is
     // still there to hear it.
-    auto select = weakCall(lifetime_.weak(), [layoutID](TextReplacer& self) {
-        self.layouts_->select(layoutID);
-    });
+    auto select = weakCall(lifetime_.weak(),
+                           [layoutID](TextReplacer& self) { self.layouts_->select(layoutID); });
     dispatch_.mainQueue().async([select, done]() mutable {
         select();
         done->signal();
@@ -386,7 +384,7 @@ void TextReplacer::switchLayout(const std::string& layoutID) {
     log::error(LogCategory::replace,
                "layout switch still queued on main after {} ms — continuing without it", waited);
     options_.incidents->record(IncidentLog::Kind::mainStall,
-                      {{"where", "layout_switch"}, {"waited_ms", waited}});
+                               {{"where", "layout_switch"}, {"waited_ms", waited}});
 }
 
 void TextReplacer::postKey(uint16_t keyCode, bool down, uint64_t flags) {
@@ -402,7 +400,7 @@ void TextReplacer::postKeyPress(uint16_t keyCode, uint64_t flags) {
 void TextReplacer::postUnicodeKeyPress(const std::u16string& units) {
     if (units.empty() || !eventSource_) return;
     eventSink_(eventSource_->makeUnicodeEvent(units, true));
-    eventSink_(eventSource_->makeKeyEvent(0, false, 0));
+    eventSink_(eventSource_->makeKeyEvent(KeyCode::unicodeCarrier, false, 0));
 }
 
 std::vector<std::u16string> TextReplacer::chunkText(std::string_view text) {

@@ -100,9 +100,14 @@ ApplicationQuirks SimDesktop::defaultQuirks() {
     // found in: chat, music and design tools that drop fast synthetic keys, and the JetBrains
     // IDEs, whose editors answer the accessibility interface slowly.
     ApplicationQuirks quirks;
-    quirks.slowTyping = {"com.tinyspeck.slackmacgap", "com.hnc.Discord",     "com.spotify.client",
-                         "com.microsoft.teams",       "com.microsoft.teams2", "com.figma.Desktop",
-                         "notion.id",                 "com.linear"};
+    quirks.slowTyping = {"com.tinyspeck.slackmacgap",
+                         "com.hnc.Discord",
+                         "com.spotify.client",
+                         "com.microsoft.teams",
+                         "com.microsoft.teams2",
+                         "com.figma.Desktop",
+                         "notion.id",
+                         "com.linear"};
     quirks.keystrokeOnlyPrefixes = {"com.jetbrains."};
     return quirks;
 }

@@ -25,7 +25,7 @@ public:
     }
     // Like the system, an event carries at most 20 UTF-16 units; the rest is cut off.
     Event makeUnicodeEvent(std::u16string text, bool down) const override {
-        Event event = makeKeyEvent(0, down, 0);
+        Event event = makeKeyEvent(KeyCode::unicodeCarrier, down, 0);
         if (text.size() > kMaxUnicodeUnits) text.resize(kMaxUnicodeUnits);
         event.unicodeText = std::move(text);
         return event;

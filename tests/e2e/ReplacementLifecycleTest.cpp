@@ -6,16 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "records/StatisticsFileLogger.h"
 #include "tests/pipeline/PipelineTestSupport.h"
+#include "tests/support/CaseNames.h"
 
 namespace tavix {
 namespace {
+
+using test::caseName;
+using test::PrintTo;
 
 using pipelinetest::keyCodesOf;
 using pipelinetest::Scene;
@@ -75,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         // character of the field as it was then.
         CarryCase{
             "KeysAfterAClickStartAfresh", {A, C}, true, {KeyCode::a, KeyCode::c}, "приветфс "}),
-    [](const testing::TestParamInfo<CarryCase>& info) { return std::string(info.param.name); });
+    caseName<CarryCase>);
 
 // --- A late worker -------------------------------------------------------------------------
 
@@ -132,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimeoutCase{"BeforeMutation", 0.01, 0.03, false, "ghbdtn ", "us", false, true},
         // The layout switch, made 2.5 s after the dispatch, is still the pipeline's own.
         TimeoutCase{"AfterMutation", 0.031, 0.05, true, "привет ", "ru", true, false}),
-    [](const testing::TestParamInfo<TimeoutCase>& info) { return std::string(info.param.name); });
+    caseName<TimeoutCase>);
 
 TEST(ReplacementInFlight, TheLateResultOfAnAbandonedReplacementIsSupersededAndChangesNothing) {
     Scene scene({.settings = {{"axReplacementEnabled", false}}});

@@ -8,9 +8,13 @@
 #include "support/Unicode.h"
 #include "tests/language/LayoutFixture.h"
 #include "tests/language/ProfileFixture.h"
+#include "tests/support/CaseNames.h"
 
 namespace tavix {
 namespace {
+
+using test::caseName;
+using test::PrintTo;
 
 using namespace langtest;
 
@@ -169,7 +173,10 @@ TEST(LanguageProfileManagerTest, AProfileLoadedLaterOwnsTheInputSourceID) {
 }
 
 // The same rules whether a profile comes from a file or is registered in memory.
-using Loader = std::function<void(LanguageProfileManager&, const LanguageProfileData&)>;
+struct Loader {
+    const char* name;
+    std::function<void(LanguageProfileManager&, const LanguageProfileData&)> load;
+};
 
 void loadFromFile(LanguageProfileManager& manager, const LanguageProfileData& data) {
     ProfileDirectory dir;
@@ -191,7 +198,7 @@ TEST_P(ProfileContentTest, NgramTablesKeepOnlyWellFormedKeysAndWeights) {
                     {"ef", -1},  {"пр", 0.25}, {"gh", 0}, {"ab", 1.75}};
     data.trigrams = {{"abc", 0.5}, {"ab", 1}, {"abcd", 2}, {"при", 3}};
     LanguageProfileManager manager;
-    GetParam()(manager, data);
+    GetParam().load(manager, data);
 
     EXPECT_EQ(manager.bigramWeight("en", U'a', U'b'), 1.75);
     EXPECT_EQ(manager.bigramWeight("en", U'п', U'р'), 0.25);
@@ -210,7 +217,7 @@ TEST_P(ProfileContentTest, WordSetsAreLowerCasedAndLookedUpByLength) {
     LanguageProfileData data =
         profile("ru", {"ru"}, {"Я", "в"}, {"Из", "на"}, {"Привет", "ёж", "дом", "Дом", "ВЕСНА"});
     LanguageProfileManager manager;
-    GetParam()(manager, data);
+    GetParam().load(manager, data);
 
     struct Case {
         const char* word;
@@ -230,7 +237,9 @@ TEST_P(ProfileContentTest, WordSetsAreLowerCasedAndLookedUpByLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, ProfileContentTest,
-                         ::testing::Values(Loader(loadFromFile), Loader(loadInMemory)));
+                         ::testing::Values(Loader{"File", loadFromFile},
+                                           Loader{"Memory", loadInMemory}),
+                         caseName<Loader>);
 
 TEST(LanguageProfileManagerTest, KnownWordsIncludeHyphenatedAndElongatedForms) {
     LanguageProfileManager manager;

@@ -6,9 +6,13 @@
 #include "language/LanguageScorer.h"
 #include "support/SettingsStore.h"
 #include "tests/language/ScorerTestSupport.h"
+#include "tests/support/CaseNames.h"
 
 namespace tavix {
 namespace {
+
+using test::caseName;
+using test::PrintTo;
 
 using test::Shown;
 using D = SwitchDecision;
@@ -308,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{
             "no_profile_at_all", {{"xx", "qwer", 0}, {"yy", "asdf", 0}}, "xx", D::noProfiles},
         DecisionCase{"empty_current_word", {{"us", "", 0}, {"ru", "й", 0}}, "us", D::tooShort}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName<DecisionCase>);
 
 // Fixture: us "ghbdtn" (English, 1 point) against ru "привет" (Russian dictionary word).
 class ScorerResults : public ::testing::Test {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "language/KeyEntry.h"
 #include "language/KeyboardLayoutManager.h"
 #include "language/KeycodeTranslator.h"
-#include "language/KeyEntry.h"
 #include "platform/sim/SimDesktop.h"
 
 namespace tavix::langtest {

@@ -40,30 +40,46 @@ TEST(DeferralWindow, WhichWordsWait) {
         bool joins;
     };
     const Row rows[] = {
-        {"an ambiguous word leaning to ru starts a window", {},
-         word("hb", kAmbiguous, scores({{"us", 0}, {"ru", 5}})), true},
-        {"an ambiguous word ended by Return does not wait", {},
-         word("hb", kAmbiguous, scores({{"us", 0}, {"ru", 5}}), std::nullopt), false},
-        {"nor one that ended in trailing punctuation", {},
-         word("hb", kAmbiguous, scores({{"us", 0}, {"ru", 5}}), ",", 1), false},
+        {"an ambiguous word leaning to ru starts a window",
+         {},
+         word("hb", kAmbiguous, scores({{"us", 0}, {"ru", 5}})),
+         true},
+        {"an ambiguous word ended by Return does not wait",
+         {},
+         word("hb", kAmbiguous, scores({{"us", 0}, {"ru", 5}}), std::nullopt),
+         false},
+        {"nor one that ended in trailing punctuation",
+         {},
+         word("hb", kAmbiguous, scores({{"us", 0}, {"ru", 5}}), ",", 1),
+         false},
         {"an ambiguous word leaning elsewhere than the run does not join",
          {word("hb", kAmbiguous, scores({{"us", 0}, {"ru", 5}, {"ua", 1}}))},
-         word("b", kAmbiguous, scores({{"us", 0}, {"ru", 1}, {"ua", 6}})), false},
-        {"a below-threshold word leaning to another layout starts a window", {},
-         word("ghbd", kBelow, scores({{"us", 0}, {"ru", 1.0}})), true},
-        {"but not when the lean is weaker than a point", {},
-         word("ghbd", kBelow, scores({{"us", 0}, {"ru", 0.9}})), false},
-        {"a too-short word never starts one", {},
-         word("b", kTooShort, scores({{"us", 0}, {"ru", 3}})), false},
+         word("b", kAmbiguous, scores({{"us", 0}, {"ru", 1}, {"ua", 6}})),
+         false},
+        {"a below-threshold word leaning to another layout starts a window",
+         {},
+         word("ghbd", kBelow, scores({{"us", 0}, {"ru", 1.0}})),
+         true},
+        {"but not when the lean is weaker than a point",
+         {},
+         word("ghbd", kBelow, scores({{"us", 0}, {"ru", 0.9}})),
+         false},
+        {"a too-short word never starts one",
+         {},
+         word("b", kTooShort, scores({{"us", 0}, {"ru", 3}})),
+         false},
         {"a too-short word extends a run no other layout claims more",
          {word("hb", kAmbiguous, scores({{"us", 0}, {"ru", 5}}))},
-         word("b", kTooShort, scores({{"us", 4}, {"ru", 0}})), true},
+         word("b", kTooShort, scores({{"us", 4}, {"ru", 0}})),
+         true},
         {"a third layout claiming the word more breaks the run",
          {word("hb", kAmbiguous, scores({{"us", 0}, {"ru", 5}, {"ua", 0}}))},
-         word("b", kTooShort, scores({{"us", 0}, {"ru", 1}, {"ua", 2}})), false},
+         word("b", kTooShort, scores({{"us", 0}, {"ru", 1}, {"ua", 2}})),
+         false},
         {"a clear no-switch word breaks the run",
          {word("hb", kAmbiguous, scores({{"us", 0}, {"ru", 5}}))},
-         word("the", SwitchDecision::noSwitch, scores({{"us", 60}, {"ru", 0}})), false},
+         word("the", SwitchDecision::noSwitch, scores({{"us", 60}, {"ru", 0}})),
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -74,10 +90,10 @@ TEST(DeferralWindow, WhichWordsWait) {
                             ? window.admitAmbiguous(waiting).has_value()
                             : window.admitDoubtful(waiting));
         }
-        const bool joined = row.next.analysis.decision == kAmbiguous
-                                ? (window.admitAmbiguous(row.next).has_value() ||
-                                   window.admitDoubtful(row.next))
-                                : window.admitDoubtful(row.next);
+        const bool joined =
+            row.next.analysis.decision == kAmbiguous
+                ? (window.admitAmbiguous(row.next).has_value() || window.admitDoubtful(row.next))
+                : window.admitDoubtful(row.next);
         EXPECT_EQ(joined, row.joins);
         EXPECT_EQ(window.size(), row.waiting.size() + (row.joins ? 1 : 0));
     }

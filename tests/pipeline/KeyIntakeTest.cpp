@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "tests/pipeline/PipelineTestSupport.h"
+#include "tests/support/CaseNames.h"
 
 namespace tavix {
 namespace {
+
+using test::caseName;
+using test::PrintTo;
 
 using pipelinetest::keyCodesOf;
 using pipelinetest::Scene;
@@ -50,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         IntakeCase{"Return", {KeyCode::returnKey, 0}, {}},
         // F1 types nothing: its output is unknown, so the word is given up.
         IntakeCase{"FunctionKey", {122, 0}, {}}),
-    [](const testing::TestParamInfo<IntakeCase>& info) { return std::string(info.param.name); });
+    caseName<IntakeCase>);
 
 TEST(KeyIntake, NothingIsCollectedInAnExcludedApplication) {
     Scene scene({.settings = {{"excludedApps", nlohmann::json::array({"org.example.editor"})}}});
@@ -87,9 +91,7 @@ TEST_P(TypingGap, OnlyAPauseLongerThanTwoSecondsClearsTheTypingState) {
 INSTANTIATE_TEST_SUITE_P(Pipeline, TypingGap,
                          testing::Values(GapCase{"Short", 1.99, true},
                                          GapCase{"Long", 2.01, false}),
-                         [](const testing::TestParamInfo<GapCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         caseName<GapCase>);
 
 TEST(TypingGapBoundary, ExactlyTwoSecondsIsNoGap) {
     Scene scene;
@@ -131,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         RevertCase{"FiveDeletesRevert", "ghbdtn", 5, true, false},
         // "мир" is judged after two, but a short word is never learned.
         RevertCase{"ShortWordIsNotLearned", "vbh", 2, false, false}),
-    [](const testing::TestParamInfo<RevertCase>& info) { return std::string(info.param.name); });
+    caseName<RevertCase>);
 
 }  // namespace
 }  // namespace tavix

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "pipeline/KeystrokeBuffer.h"
 #include "platform/Events.h"
-
-#include <gtest/gtest.h>
 
 namespace tavix {
 namespace {
@@ -14,7 +14,8 @@ TEST(KeystrokeBuffer, KeepsOnlyTheFlagsThatChangeWhatAKeyTypes) {
     const Case cases[] = {
         {0, 0},
         {EventFlags::shift, EventFlags::shift},
-        {EventFlags::alphaShift | EventFlags::alternate, EventFlags::alphaShift | EventFlags::alternate},
+        {EventFlags::alphaShift | EventFlags::alternate,
+         EventFlags::alphaShift | EventFlags::alternate},
         {EventFlags::command | EventFlags::control | EventFlags::shift, EventFlags::shift},
         {EventFlags::numericPad | EventFlags::secondaryFn | EventFlags::nonCoalesced, 0},
     };

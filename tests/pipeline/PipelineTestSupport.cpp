@@ -38,32 +38,33 @@ LanguageProfileData profileOf(const std::string& code, const std::string& layout
 std::vector<LanguageProfileData> fixtureProfiles() {
     return {
         profileOf("en", "us",
-                  {"a",     "i",     "to",   "of",    "in",    "it",    "is",   "we",
-                   "me",    "hello", "world", "the",  "and",   "you",   "are",  "good",
-                   "morning", "text", "type", "word", "keys",  "this",  "check", "weather",
-                   "call",  "then",  "let",  "done", "fine",  "thanks", "today"}),
+                  {"a",       "i",     "to",    "of",   "in",   "it",     "is",    "we",
+                   "me",      "hello", "world", "the",  "and",  "you",    "are",   "good",
+                   "morning", "text",  "type",  "word", "keys", "this",   "check", "weather",
+                   "call",    "then",  "let",   "done", "fine", "thanks", "today"}),
         profileOf("ru", "ru",
-                  {"и",     "в",     "я",     "да",    "на",    "не",    "он",   "мы",
-                   "привет", "мир",  "как",   "дела",  "все",   "хорошо", "спасибо", "слово",
-                   "текст", "это",   "нет",   "она",   "день",  "добрый", "утро", "сегодня"}),
+                  {"и",      "в",   "я",   "да",   "на",   "не",     "он",      "мы",
+                   "привет", "мир", "как", "дела", "все",  "хорошо", "спасибо", "слово",
+                   "текст",  "это", "нет", "она",  "день", "добрый", "утро",    "сегодня"}),
         profileOf("uk", "ua",
-                  {"і",     "в",     "я",     "та",    "на",    "не",    "він",  "ми",
-                   "привіт", "світ", "як",    "справи", "добре", "дякую", "слово", "текст",
-                   "це",    "ні",    "вона",  "день",  "ранок", "сьогодні"}),
+                  {"і",      "в",    "я",    "та",     "на",    "не",      "він",   "ми",
+                   "привіт", "світ", "як",   "справи", "добре", "дякую",   "слово", "текст",
+                   "це",     "ні",   "вона", "день",   "ранок", "сьогодні"}),
     };
 }
 
 AutoSwitcher::ProfileLoader fixtureLoader() {
-    return [](const std::set<std::string>& layoutIDs, const std::vector<LayoutSnapshot>& snapshots) {
-        auto manager = std::make_shared<LanguageProfileManager>("/nonexistent");
-        for (const LanguageProfileData& data : fixtureProfiles()) {
-            if (layoutIDs.contains(data.profile.inputSourceIDs.front())) {
-                manager->registerProfile(data);
+    return
+        [](const std::set<std::string>& layoutIDs, const std::vector<LayoutSnapshot>& snapshots) {
+            auto manager = std::make_shared<LanguageProfileManager>("/nonexistent");
+            for (const LanguageProfileData& data : fixtureProfiles()) {
+                if (layoutIDs.contains(data.profile.inputSourceIDs.front())) {
+                    manager->registerProfile(data);
+                }
             }
-        }
-        manager->detectConflicts(snapshots);
-        return std::shared_ptr<const LanguageProfileManager>(std::move(manager));
-    };
+            manager->detectConflicts(snapshots);
+            return std::shared_ptr<const LanguageProfileManager>(std::move(manager));
+        };
 }
 
 void writeFixtureProfiles(const std::string& directory) {

@@ -5,11 +5,11 @@
 #include <set>
 #include <thread>
 
+#include "platform/Paths.h"
 #include "records/IncidentLog.h"
+#include "records/RecordSupport.h"
 #include "records/Records.h"
 #include "records/Telemetry.h"
-#include "platform/Paths.h"
-#include "records/RecordSupport.h"
 #include "support/Log.h"
 #include "tests/records/RecordsTestSupport.h"
 

@@ -11,27 +11,17 @@
 #include "replace/AXTextReplacer.h"
 #include "replace/ReplacementFocus.h"
 #include "tests/replace/ReplacerFixture.h"
+#include "tests/support/CaseNames.h"
 
 namespace tavix::replacetest {
 namespace {
 
+using test::caseName;
+using test::PrintTo;
+
 using AccessibilityRoute = ReplacerFixture;
 
 using Result = AXTextReplacer::Result;
-
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
-
-// Failure messages name the case instead of dumping its bytes.
-template <typename Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.name;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The routine on a real (simulated) element.
@@ -200,7 +190,8 @@ TEST_P(Fallback, Outcome) {
     if (c.arrange) c.arrange(*this);
 
     Outcome outcome = onWorker([&] {
-        return replacer().replaceWord(spaceEndedWord(keysOf("ghbdtn"), c.targetWord, "ghbdtn"), "ru", 0, {}, token, std::string(kEditor));
+        return replacer().replaceWord(spaceEndedWord(keysOf("ghbdtn"), c.targetWord, "ghbdtn"),
+                                      "ru", 0, {}, token, std::string(kEditor));
     });
 
     EXPECT_EQ(outcome, c.expected);
@@ -344,7 +335,8 @@ TEST_F(AccessibilityRoute, EmptySourceWordIsErasedByKeyCount) {
     SimTextField& field = open(kEditor, "ghbdtn,");
 
     Outcome outcome = onWorker([&] {
-        return replacer().replaceWord(spaceEndedWord(keysOf("ghbdtn"), "привет", ""), "ru", 1, {","}, nullptr, std::string(kEditor));
+        return replacer().replaceWord(spaceEndedWord(keysOf("ghbdtn"), "привет", ""), "ru", 1,
+                                      {","}, nullptr, std::string(kEditor));
     });
 
     EXPECT_EQ(outcome, (Outcome{true, false, Path::keystroke, "no_target_word", false}));

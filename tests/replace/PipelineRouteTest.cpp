@@ -10,9 +10,13 @@
 
 #include "platform/sim/SimTextField.h"
 #include "tests/pipeline/PipelineTestSupport.h"
+#include "tests/support/CaseNames.h"
 
 namespace tavix {
 namespace {
+
+using test::caseName;
+using test::PrintTo;
 
 using pipelinetest::Scene;
 using pipelinetest::SceneOptions;
@@ -25,10 +29,6 @@ struct RouteCase {
     bool verified;
     std::optional<std::string> axFallback;
 };
-
-void PrintTo(const RouteCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class PipelineRoute : public ::testing::TestWithParam<RouteCase> {
 protected:
@@ -63,15 +63,15 @@ TEST_P(PipelineRoute, WordTypedInTheWrongLayoutIsCorrectedByTheExpectedRoute) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, PipelineRoute,
-    ::testing::Values(
-        RouteCase{"settingAbsent_inPlace", std::nullopt, SimAxSupport::supported, "ax", true,
-                  std::nullopt},
-        RouteCase{"settingOn_inPlace", true, SimAxSupport::supported, "ax", true, std::nullopt},
-        RouteCase{"settingOff_keystrokes", false, SimAxSupport::supported, "keystroke", false,
-                  "ax_disabled"},
-        RouteCase{"fieldWithoutTextAccess_keystrokes", std::nullopt, SimAxSupport::unsupported,
-                  "keystroke", false, "unsupported"}),
-    [](const ::testing::TestParamInfo<RouteCase>& info) { return info.param.name; });
+    ::testing::Values(RouteCase{"settingAbsent_inPlace", std::nullopt, SimAxSupport::supported,
+                                "ax", true, std::nullopt},
+                      RouteCase{"settingOn_inPlace", true, SimAxSupport::supported, "ax", true,
+                                std::nullopt},
+                      RouteCase{"settingOff_keystrokes", false, SimAxSupport::supported,
+                                "keystroke", false, "ax_disabled"},
+                      RouteCase{"fieldWithoutTextAccess_keystrokes", std::nullopt,
+                                SimAxSupport::unsupported, "keystroke", false, "unsupported"}),
+    caseName<RouteCase>);
 
 }  // namespace
 }  // namespace tavix

@@ -250,7 +250,8 @@ public:
     Outcome replaceGhbdtn(std::shared_ptr<ReplacementCancellation> token = nullptr,
                           std::optional<std::string> bundleID = std::string(kEditor)) {
         return onWorker([&] {
-            return replacer().replaceWord(spaceEndedWord(keysOf("ghbdtn"), "привет", "ghbdtn"), "ru", 0, {}, token, bundleID);
+            return replacer().replaceWord(spaceEndedWord(keysOf("ghbdtn"), "привет", "ghbdtn"),
+                                          "ru", 0, {}, token, bundleID);
         });
     }
 

@@ -7,27 +7,17 @@
 #include <vector>
 
 #include "tests/replace/ReplacerFixture.h"
+#include "tests/support/CaseNames.h"
 
 namespace tavix::replacetest {
 namespace {
 
+using test::caseName;
+using test::PrintTo;
+
 using TextReplacerTest = ReplacerFixture;
 
 const Outcome kTypedByKeystrokes{true, false, Path::keystroke, "ax_disabled", false};
-
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
-
-// Failure messages name the case instead of dumping its bytes.
-template <typename Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.name;
-}
 
 // ---------------------------------------------------------------------------------------------
 // End to end: the word on screen is replaced, the layout selected, the trigger typed.
@@ -186,7 +176,8 @@ TEST_P(Pacing, SixCharactersAndOneExtraBackspace) {
     double started = 0;
     Outcome outcome = onWorker([&] {
         started = desktop.now();
-        return replacer().replaceWord(spaceEndedWord(keysOf("ghbdtn"), "привет", "ghbdtn"), "ru", 1, {","}, nullptr, c.bundleID);
+        return replacer().replaceWord(spaceEndedWord(keysOf("ghbdtn"), "привет", "ghbdtn"), "ru", 1,
+                                      {","}, nullptr, c.bundleID);
     });
 
     EXPECT_EQ(outcome, kTypedByKeystrokes);
@@ -238,7 +229,8 @@ TEST_F(TextReplacerTest, WithoutTargetWordTheKeysAreReplayedAfterTheLayoutSwitch
     ASSERT_EQ(entries.front().flags, EventFlags::shift);
 
     Outcome outcome = onWorker([&] {
-        return replacer().replaceWord(spaceEndedWord(entries, std::nullopt, "Ghbdtn"), "ru", 1, {","}, nullptr, std::string(kEditor));
+        return replacer().replaceWord(spaceEndedWord(entries, std::nullopt, "Ghbdtn"), "ru", 1,
+                                      {","}, nullptr, std::string(kEditor));
     });
 
     EXPECT_EQ(outcome, (Outcome{true, false, Path::keystroke, "no_target_word", false}));
@@ -300,8 +292,8 @@ TEST_F(TextReplacerTest, LongWordIsTypedInThreePresses) {
 
     Outcome outcome = onWorker([&] {
         return replacer().replaceWord(
-            spaceEndedWord(keysOf(std::string(45, 'f')), target, std::string(45, 'f')),
-            "ru", 0, {}, nullptr, std::string(kEditor));
+            spaceEndedWord(keysOf(std::string(45, 'f')), target, std::string(45, 'f')), "ru", 0, {},
+            nullptr, std::string(kEditor));
     });
 
     EXPECT_EQ(outcome, kTypedByKeystrokes);

@@ -1,17 +1,20 @@
 // `tavix simulate`, the measuring instrument: its output contract on the fixture profiles.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/SimulateCommand.h"
 #include "tests/pipeline/PipelineTestSupport.h"
+#include "tests/support/CaseNames.h"
 
 namespace tavix {
 namespace {
+
+using test::caseName;
+using test::PrintTo;
 
 struct CommandRun {
     int status = 0;
@@ -82,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--layouts", "us,ru", "--start", "us"},
                    "привет мир\nhello world\r\n\n",
                    "привет мир\nhello world\n\n"}),
-    [](const testing::TestParamInfo<TypingCase>& info) { return std::string(info.param.name); });
+    caseName<TypingCase>);
 
 TEST_F(SimulateCommand, JsonDescribesEachLineAndAnUntypableLineIsSkipped) {
     const Args args = {"--layouts", "us,ru", "--start", "us", "--json"};
@@ -151,9 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
             "BadInterval", {"--layouts", "us", "--key-interval-ms", "-5"}, "--key-interval-ms"},
         BadArgumentsCase{
             "BadSensitivity", {"--layouts", "us", "--sensitivity", "wild"}, "unknown sensitivity"}),
-    [](const testing::TestParamInfo<BadArgumentsCase>& info) {
-        return std::string(info.param.name);
-    });
+    caseName<BadArgumentsCase>);
 
 }  // namespace
 }  // namespace tavix
