@@ -16,15 +16,17 @@
 namespace tavix::test {
 
 template <typename Case>
-concept NamedCase = requires(const Case& c) { std::string_view(c.name); };
+concept NamedCase = requires(const Case& c) {
+    std::string_view(c.name);
+};
 
 // The case's name with every character GoogleTest does not accept in a name turned into '_'.
 template <NamedCase Case>
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     std::string name(std::string_view(info.param.name));
     for (char& c : name) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                             (c >= '0' && c <= '9') || c == '_';
+        const bool allowed =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!allowed) c = '_';
     }
     return name.empty() ? std::to_string(info.index) : name;
