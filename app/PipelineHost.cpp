@@ -4,7 +4,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "input/TapHost.h"
+#include "input/EventTapManager.h"
+#include "input/SecureInputMonitor.h"
 #include "language/KeyboardLayoutManager.h"
 #include "language/KeycodeTranslator.h"
 #include "records/IncidentLog.h"
@@ -18,6 +19,9 @@ namespace tavix {
 namespace {
 
 constexpr double kSettingsDebounce = 0.1;
+// After an unlock the layout is checked twice: soon, and once more when the desktop has settled.
+constexpr double kUnlockDriftCheck = 1.0;
+constexpr double kLateUnlockDriftCheck = 4.0;
 
 }  // namespace
 
@@ -56,7 +60,23 @@ PipelineHost::PipelineHost(const Platform& platform, Options options)
     autoSwitcher_ = AutoSwitcher::create(std::move(dependencies));
     controls_ = std::make_shared<CorrectionControls>(autoSwitcher_);
 
-    tap_ = TapHost::create(platform_, syntheticSource_, records.incidents);
+    // Secure input as the tap sees it: the system's answer, cached and refreshed in the
+    // background so the tap never waits for it.
+    SecureInputProbe* probe = platform_.secureInput;
+    secureInput_ = SecureInputMonitor::create(
+        dispatch, [probe] { return probe && probe->isSecureEventInputEnabled(); },
+        records.telemetry);
+
+    EventTapManager::Dependencies tapDependencies;
+    tapDependencies.platform = platform_;
+    tapDependencies.syntheticSource = syntheticSource_;
+    tapDependencies.records = records;
+    tapDependencies.secureInput = secureInput_;
+    SettingsStore* settings = options_.settings;
+    tapDependencies.watchdogEnabled = [settings] {
+        return settings->boolForKey(SettingsKeys::freezeWatchdogEnabled);
+    };
+    tap_ = EventTapManager::create(std::move(tapDependencies));
     autoSwitcher_->setEventTapManager(tap_);
 }
 
@@ -101,6 +121,9 @@ bool PipelineHost::start() {
         auto switcher = weakSwitcher.lock();
         return switcher ? switcher->handleKeyEvent(event, type) : std::optional<Event>(event);
     };
+    tap_->handlerSegmentsProvider =
+        weakCallOr(weakSwitcher, std::map<std::string, double>(),
+                   [](AutoSwitcher& switcher) { return switcher.passSegmentTimings(); });
     tap_->onForceReset = weakCallOr(weakSwitcher, true, [](AutoSwitcher& switcher) {
         return switcher.forceResetReplacementLock();
     });
@@ -118,25 +141,37 @@ bool PipelineHost::start() {
         std::optional<RunningApplication> front = workspace->frontmostApplication();
         return !replacer || !front || replacer->slowApps().contains(front->bundleID);
     };
-    if (platform_.secureInput) {
-        SecureInputProbe* probe = platform_.secureInput;
-        tap_->isSecureInputActive = [probe] { return probe->isSecureEventInputEnabled(); };
-    }
+    // The hotkey: the word in progress ends, the next layout is selected and the pipeline takes
+    // it for the user's own switch.
+    std::weak_ptr<KeyboardLayoutManager> weakLayouts = layouts_;
+    tap_->onHotkeyPressed = [weakSwitcher, weakLayouts, controls = controls_] {
+        if (auto switcher = weakSwitcher.lock()) switcher->noteContextChanged();
+        if (auto layouts = weakLayouts.lock()) layouts->selectNext();
+        controls->noteManualLayoutSwitch();
+    };
+    tap_->onScreenLockChanged = [weakSwitcher, weakLayouts](bool locked) {
+        if (auto switcher = weakSwitcher.lock()) switcher->noteContextChanged();
+        if (locked) return;
+        // Another session may have changed the layout meanwhile.
+        if (auto layouts = weakLayouts.lock()) {
+            layouts->scheduleDriftCheck("unlock", kUnlockDriftCheck);
+            layouts->scheduleDriftCheck("unlock_late", kLateUnlockDriftCheck);
+        }
+    };
+    secureInput_->refresh();
     if (!tap_->start()) return false;
 
     // The frontmost application, now and whenever another one becomes active.
     autoSwitcher_->noteFrontmostApplication(workspace->frontmostApplication(), false);
+    std::weak_ptr<SecureInputMonitor> weakSecure = secureInput_;
     subscriptions_.push_back(workspace->onDidActivateApplication(
-        weakCall(weakSwitcher, [](AutoSwitcher& switcher, const RunningApplication& app) {
-            switcher.noteFrontmostApplication(app, true);
-        })));
+        [weakSwitcher, weakSecure](const RunningApplication& app) {
+            if (auto switcher = weakSwitcher.lock()) switcher->noteFrontmostApplication(app, true);
+            // Nothing keeps a password field's keys from the tap here but our own check: ask
+            // again at once instead of at the next 2-second tick.
+            if (auto secure = weakSecure.lock()) secure->refresh();
+        }));
 
-    if (platform_.screenLock) {
-        subscriptions_.push_back(platform_.screenLock->onScreenLockChanged(weakCall(
-            weakSwitcher, [](AutoSwitcher& switcher, bool) { switcher.noteContextChanged(); })));
-    }
-
-    std::weak_ptr<KeyboardLayoutManager> weakLayouts = layouts_;
     subscriptions_.push_back(platform_.inputSources->onEnabledSourcesChanged(
         weakCall(weakLayouts, [](KeyboardLayoutManager& layouts) {
             layouts.invalidate();
@@ -176,6 +211,7 @@ void PipelineHost::scheduleSettingsApplication() {
 
 void PipelineHost::applySettings() {
     SettingsStore& settings = *options_.settings;
+    tap_->setHotkeyMode(hotkeyModeFromSetting(settings.stringForKey(SettingsKeys::hotkeyModifier)));
     autoSwitcher_->applySettings();
     const bool recordStatistics =
         options_.statisticsFollowSettings && settings.boolForKey(SettingsKeys::statisticsEnabled);

@@ -27,7 +27,8 @@ class KeyboardLayoutManager;
 class KeycodeTranslator;
 class SettingsStore;
 class SwitchStatistics;
-class TapHost;
+class EventTapManager;
+class SecureInputMonitor;
 class Telemetry;
 class TextReplacer;
 
@@ -62,7 +63,8 @@ public:
     AutoSwitcher& autoSwitcher() { return *autoSwitcher_; }
     // What the shell and a user interface call on the running pipeline.
     CorrectionControls& controls() { return *controls_; }
-    TapHost& tap() { return *tap_; }
+    EventTapManager& tap() { return *tap_; }
+    SecureInputMonitor& secureInput() { return *secureInput_; }
     KeyboardLayoutManager& layouts() { return *layouts_; }
     TextReplacer& replacer() { return *replacer_; }
 
@@ -76,7 +78,8 @@ private:
     std::shared_ptr<EventSource> syntheticSource_;
     std::shared_ptr<TextReplacer> replacer_;
     std::shared_ptr<AutoSwitcher> autoSwitcher_;
-    std::shared_ptr<TapHost> tap_;
+    std::shared_ptr<SecureInputMonitor> secureInput_;
+    std::shared_ptr<EventTapManager> tap_;
     std::vector<Subscription> subscriptions_;
     SourceToken settingsTimer_;
     std::shared_ptr<CorrectionControls> controls_;

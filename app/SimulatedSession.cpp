@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "input/TapHost.h"
+#include "input/EventTapManager.h"
 #include "records/IncidentLog.h"
 #include "records/SwitchStatistics.h"
 #include "replace/AXSupportMemo.h"

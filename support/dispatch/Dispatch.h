@@ -123,6 +123,11 @@ public:
     virtual std::unique_ptr<Semaphore> makeSemaphore(int initialValue = 0) = 0;
 };
 
+// A repeating timer on a queue (a dispatch timer source's role): the block runs on `queue`
+// `delay` seconds from now and then every `interval` seconds after each run ended, until the
+// handle is cancelled or destroyed (also from inside the block). The queue must outlive it.
+SourceToken scheduleRepeating(DispatchQueue& queue, double delay, double interval, Block block);
+
 // Destroying it stops and joins every thread it started (started threads not yet joined, the
 // global queues' workers); blocks still waiting on the global queues are dropped.
 std::unique_ptr<Dispatch> makeRealDispatch();

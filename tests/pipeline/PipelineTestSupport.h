@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/SimulatedSession.h"
-#include "input/TapHost.h"
+#include "input/EventTapManager.h"
 #include "language/LanguageProfileManager.h"
 #include "pipeline/AutoSwitcher.h"
 #include "tests/support/TestSupport.h"
@@ -95,7 +95,7 @@ public:
     std::string layout() { return session->currentLayout(); }
     AutoSwitcherTestProbe switcher() { return {session->host().autoSwitcher()}; }
     CorrectionControls& controls() { return session->host().controls(); }
-    TapHost& tap() { return session->host().tap(); }
+    EventTapManager& tap() { return session->host().tap(); }
     SimDesktop& desktop() { return session->desktop(); }
 
     std::vector<WordAnalysisEvent> analyses() const;
