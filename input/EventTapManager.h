@@ -161,6 +161,12 @@ public:
     // drops it.
     void forceReset(double blockedSeconds);
 
+    // Tap thread: what the keyboard tap runs for each event (timing, routing, the handler).
+    // Public for the benchmarks, which measure it without an event stream around it.
+    std::optional<Event> keyboardCallback(EventType type, const Event& event) {
+        return timedCallback(type, event);
+    }
+
     // --- Health and breaker ---
     // Health queue only.
     void checkTapHealth(const std::string& trigger);
