@@ -326,7 +326,10 @@ std::optional<Event> EventTapManager::route(EventType type, const Event& event, 
         return event;
     }
     // No hotkey and no pipeline while the screen is locked or a password is being typed.
-    if (locked || secure) return event;
+    if (locked || secure) {
+        if (type == EventType::keyDown) unseenKeys_ = true;
+        return event;
+    }
     if (syntheticSource_ && event.sourceStateID == syntheticSource_->stateID()) return event;
     const bool isMouse = inMask(kMouseMask, type);
     if (isMouse && event.sourceUserData == kReplayTag) return event;
@@ -339,6 +342,11 @@ std::optional<Event> EventTapManager::route(EventType type, const Event& event, 
         return std::nullopt;
     }
     if (!onKeyEvent) return event;
+    // Keys went by that the pipeline never saw: the word it holds is not what is on screen.
+    if (unseenKeys_) {
+        unseenKeys_ = false;
+        if (onContextChanged) onContextChanged();
+    }
     const double handlerStarted = this->now();
     std::optional<Event> result = onKeyEvent(event, type);
     lastHandlerMs_ = (this->now() - handlerStarted) * 1000.0;

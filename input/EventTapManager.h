@@ -285,6 +285,9 @@ private:
     std::size_t recentCallbackTotal_ = 0;
     // Tap thread: hotkeys.
     HotkeyDetector hotkeys_;
+    // Tap thread: keys went by without the pipeline (screen locked, secure input, the tap
+    // disabled or quarantined); it forgets its word before it hears the next one.
+    bool unseenKeys_ = false;
     // Tap thread: blocking.
     bool isBlocking_ = false;
     double blockingStartTime_ = 0;

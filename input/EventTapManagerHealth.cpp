@@ -27,6 +27,8 @@ double systemUptime() {
 // --- Disabled notices (tap thread) ---------------------------------------------------------
 
 void EventTapManager::handleTimeout() {
+    // Until the tap is back, keys pass without it.
+    unseenKeys_ = true;
     std::optional<double> blockedMs;
     if (isBlocking_) blockedMs = (now() - blockingStartTime_) * 1000.0;
     const std::optional<Telemetry::CallbackStats> stats = callbackStats();
@@ -46,6 +48,7 @@ void EventTapManager::handleTimeout() {
 }
 
 void EventTapManager::handleUserInputDisable() {
+    unseenKeys_ = true;
     {
         std::lock_guard guard(lock_);
         shared_.disableCause = DisableCause::userInput;
@@ -72,6 +75,7 @@ void EventTapManager::quarantineTaps(const std::string& reason, bool chargeable)
     if (isQuarantined_ || !eventTap_) return;
     const double at = now();
     isQuarantined_ = true;
+    unseenKeys_ = true;
     bool quiet = true;
     std::optional<double> pause;
     if (chargeable) {
