@@ -131,6 +131,8 @@ bool PipelineHost::start() {
         weakCall(weakSwitcher, [](AutoSwitcher& switcher) { switcher.noteHeldInputOverflow(); });
     tap_->onContextChanged =
         weakCall(weakSwitcher, [](AutoSwitcher& switcher) { switcher.noteContextChanged(); });
+    tap_->onKeysMissed =
+        weakCall(weakSwitcher, [](AutoSwitcher& switcher) { switcher.noteMissedKeys(); });
     tap_->onUnguardedClickDuringBlock =
         weakCall(weakSwitcher, [](AutoSwitcher& switcher) { switcher.cancelOnUnguardedClick(); });
     Workspace* workspace = platform_.workspace;

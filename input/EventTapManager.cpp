@@ -345,7 +345,11 @@ std::optional<Event> EventTapManager::route(EventType type, const Event& event, 
     // Keys went by that the pipeline never saw: the word it holds is not what is on screen.
     if (unseenKeys_) {
         unseenKeys_ = false;
-        if (onContextChanged) onContextChanged();
+        if (onKeysMissed) {
+            onKeysMissed();
+        } else if (onContextChanged) {
+            onContextChanged();
+        }
     }
     const double handlerStarted = this->now();
     std::optional<Event> result = onKeyEvent(event, type);

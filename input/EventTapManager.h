@@ -119,6 +119,10 @@ public:
     std::function<bool()> onForceReset;
     // Tap thread: a click outside a block, or a held-back click about to be replayed.
     std::function<void()> onContextChanged;
+    // Tap thread, before the next key the pipeline hears: keys went by without it (screen
+    // locked, secure input, the tap disabled or quarantined), so where its word starts is
+    // unknown. Missing: onContextChanged.
+    std::function<void()> onKeysMissed;
     // Tap thread: the held-back keys reached kNormalPendingEvents (once per block).
     std::function<void()> onPendingEventsOverflow;
     // Main thread.

@@ -121,6 +121,13 @@ void AutoSwitcher::noteContextChanged() {
     onTapThread([](AutoSwitcher& self) { self.resetBuffer(); });
 }
 
+void AutoSwitcher::noteMissedKeys() {
+    onTapThread([](AutoSwitcher& self) {
+        self.resetBuffer();
+        self.skippingToWordBoundary_ = true;
+    });
+}
+
 void AutoSwitcher::noteHeldInputOverflow() {
     onTapThread([](AutoSwitcher& self) { self.cancelActiveReplacement(); });
 }

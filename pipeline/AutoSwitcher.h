@@ -162,6 +162,10 @@ public:
     // --- Notices from the desktop (any thread; handled on the tap thread) ---
     void noteContextChanged();
     void noteHeldInputOverflow();
+    // Keys went by that the pipeline never heard: the word in progress is forgotten and the
+    // keys up to the next word boundary are not collected either, since where that word
+    // started is unknown.
+    void noteMissedKeys();
     // Another application is frontmost (or none); `endsWord` when it replaces one the user typed
     // in.
     void noteFrontmostApplication(std::optional<RunningApplication> app, bool endsWord);
@@ -220,6 +224,7 @@ private:
     std::optional<Event> handleChord(const Event& event, uint16_t keyCode, uint64_t flags);
     std::optional<Event> handlePlainKey(const Event& event, uint16_t keyCode, uint64_t flags);
     void handleBackspace(uint64_t flags);
+    void skipToWordBoundary(uint16_t keyCode, uint64_t flags);
     // Clears stale typing state after more than kTypingGap seconds without a key.
     bool checkTypingGap(double now);
     void updateFrontmostApp(std::optional<std::string> bundleID, std::optional<int32_t> pid);
@@ -348,6 +353,8 @@ private:
     int postReplacementBackspaces_ = 0;
     std::set<std::string> ignoredWords_;
     bool suppressCorrectionAfterManualSwitch_ = false;
+    // After missed keys: nothing is collected until a key ends a word.
+    bool skippingToWordBoundary_ = false;
     DeferralWindow deferral_;
     std::vector<std::pair<const char*, double>> passSegments_;
     double passSegmentMark_ = 0;

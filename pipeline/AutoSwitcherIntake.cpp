@@ -47,6 +47,10 @@ std::optional<Event> AutoSwitcher::handlePlainKey(const Event& event, uint16_t k
         resetBuffer();
         return event;
     }
+    if (skippingToWordBoundary_) {
+        skipToWordBoundary(keyCode, flags);
+        return event;
+    }
     if (keyCode == KeyCode::deleteKey) {
         handleBackspace(flags);
         return event;
@@ -97,6 +101,9 @@ bool AutoSwitcher::checkTypingGap(double now) {
     log::debug(LogCategory::pipeline,
                "Gap >2s detected, clearing stale typing state (buffer={}, deferred={})",
                buffer_.size(), deferral_.size());
+    // A word interrupted by the pause goes on on screen: judged from its rest it would be
+    // erased by the wrong count. It is left alone up to its end.
+    if (!buffer_.empty()) skippingToWordBoundary_ = true;
     buffer_.clear();
     flushDeferredWords("stale_gap");
     ignoredWords_.clear();
@@ -143,7 +150,20 @@ void AutoSwitcher::restoreNewestDeferredWord() {
     buffer_.append(deferral_.takeNewest().segment.entries);
 }
 
+void AutoSwitcher::skipToWordBoundary(uint16_t keyCode, uint64_t flags) {
+    // A key that surely ends the word: the next one starts a word the pipeline hears whole.
+    bool ends = textBoundaryKeyCodes().contains(keyCode);
+    InputSourceRef source = layouts_->currentSource();
+    if (!ends && scorer_ && source) {
+        ends = scorer_->isTriggerKey(keyCode, flags, source) &&
+               !scorer_->isDualRoleKey(keyCode, flags, source);
+    }
+    if (ends) skippingToWordBoundary_ = false;
+}
+
 void AutoSwitcher::resetBuffer() {
+    // A new context (a click, another application, an arrow key) starts a word of its own.
+    skippingToWordBoundary_ = false;
     if (!buffer_.empty()) {
         log::debug(LogCategory::pipeline, "resetBuffer() clearing {} entries", buffer_.size());
     }

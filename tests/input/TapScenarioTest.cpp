@@ -45,8 +45,9 @@ TEST(TapScenario, TheModeFollowsTheSetting) {
 }
 
 // Keys that passed while secure input was on (or the screen was locked, or the tap was down)
-// never reached the pipeline: the word it was building is not what stands on screen, so it
-// starts afresh instead of judging, and erasing, a word made of the keys it happened to see.
+// never reached the pipeline: the word it was building is not what stands on screen, and where
+// the word being typed began is unknown. It leaves that word alone instead of judging, and
+// erasing, a word made of the keys it happened to see, and hears the next word whole.
 TEST(TapScenario, KeysThePipelineNeverHeardEndItsWord) {
     Scene scene({.keyInterval = 0.1});
     scene.type("ghb", "us");
@@ -59,9 +60,11 @@ TEST(TapScenario, KeysThePipelineNeverHeardEndItsWord) {
     scene.session->host().secureInput().refresh();
     scene.wait(0.1);
     scene.type("n", "us");
-    EXPECT_EQ(scene.switcher().buffer().size(), 1u);
+    EXPECT_TRUE(scene.switcher().buffer().empty());
     scene.type(" ", "us");
     EXPECT_EQ(scene.text(), "ghbdtn ") << "nothing was corrected from a partial word";
+    scene.type("ghbdtn ", "us");
+    EXPECT_EQ(scene.text(), "ghbdtn привет ");
 }
 
 }  // namespace

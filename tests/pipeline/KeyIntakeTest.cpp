@@ -84,14 +84,28 @@ TEST_P(TypingGap, OnlyAPauseLongerThanTwoSecondsClearsTheTypingState) {
     scene.wait(c.pause);
     scene.type("h", "us");
 
-    EXPECT_EQ(scene.switcher().buffer().size(), c.stateKept ? 3u : 1u);
+    EXPECT_EQ(scene.switcher().buffer().size(), c.stateKept ? 3u : 0u);
     EXPECT_EQ(scene.switcher().lastReplacedWord().has_value(), c.stateKept);
+
 }
 
 INSTANTIATE_TEST_SUITE_P(Pipeline, TypingGap,
                          testing::Values(GapCase{"Short", 1.99, true},
                                          GapCase{"Long", 2.01, false}),
                          caseName<GapCase>);
+
+// After a long pause inside a word the rest of the word is not collected: judged alone, it would
+// be erased and retyped by its own count while the start of the word stands before it.
+TEST(TypingGapBoundary, APauseInsideAWordLeavesThatWordAlone) {
+    Scene scene({.keyInterval = 0});
+    scene.type("z", "us");
+    scene.wait(2.5);
+    scene.type("ghbdtn ", "us");
+    EXPECT_EQ(scene.text(), "zghbdtn ") << "not half converted to \"zпривет\"";
+    EXPECT_TRUE(scene.replacements().empty());
+    scene.type("ghbdtn ", "us");
+    EXPECT_EQ(scene.text(), "zghbdtn привет ") << "the next word is heard whole";
+}
 
 TEST(TypingGapBoundary, ExactlyTwoSecondsIsNoGap) {
     Scene scene;
