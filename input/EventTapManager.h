@@ -224,9 +224,18 @@ private:
         int tapGeneration = 0;
     };
 
+    // The manager's own hops from other threads (health checks, resume): dropped once the tap
+    // thread is gone, so nothing touches its state after stop().
     template <typename Body>
     void onTapThread(Body body) {
-        performOnTapThread(weakCall(weak_from_this(), std::move(body)));
+        std::shared_ptr<RunLoop> loop = runLoop();
+        if (!loop) return;
+        auto block = weakCall(weak_from_this(), std::move(body));
+        if (loop->isCurrent()) {
+            block();
+        } else {
+            loop->perform(std::move(block));
+        }
     }
     double now() const { return dispatch_.clock().now(); }
     bool secureInputActive() const { return secureInput_->isActive(); }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tavix needs (only those missing) and builds it.
-#   scripts/setup.sh [release|test]   (default: release)
-# release → build/ (optimised); test → build-test/ (AddressSanitizer + UBSan, tests on).
+#   scripts/setup.sh [release|test|bench|tsan] [TARGET…]   (default: release, every target)
+# release → build/ (optimised); test → build-test/ (AddressSanitizer + UBSan, tests on);
+# bench → build-bench/ (benchmarks); tsan → build-tsan/ (ThreadSanitizer, tests on).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 top="$(dirname "$here")"
 kind="${1:-release}"
+shift || true
 
 missing=()
 while read -r pkg; do
@@ -29,8 +31,11 @@ case "$kind" in
   release) dir="$top/build"; flags=(-DCMAKE_BUILD_TYPE=Release -DTAVIX_TESTS=OFF) ;;
   test) dir="$top/build-test"; flags=(-DCMAKE_BUILD_TYPE=Debug -DTAVIX_TESTS=ON -DTAVIX_SANITIZE=ON) ;;
   bench) dir="$top/build-bench"; flags=(-DCMAKE_BUILD_TYPE=Release -DTAVIX_TESTS=OFF -DTAVIX_BENCH=ON) ;;
-  *) echo "usage: $0 [release|test|bench]" >&2; exit 2 ;;
+  tsan) dir="$top/build-tsan"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIX_TESTS=ON -DTAVIX_TSAN=ON) ;;
+  *) echo "usage: $0 [release|test|bench|tsan] [TARGET…]" >&2; exit 2 ;;
 esac
 
 cmake -S "$top" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

@@ -64,6 +64,34 @@ TEST(EventTapBlocking, HeldKeysComeBackInOrderPaced) {
     }
 }
 
+// The replay runs on the tap thread from its first key to its last, and posts after the taps;
+// a key typed meanwhile waits at the tap for the replay to end, so it comes out after every
+// replayed key, never between them.
+TEST(EventTapBlocking, KeysTypedDuringTheReplayComeOutAfterIt) {
+    TapFixture f;
+    f.desktop.setKeyInterval(0);
+    ASSERT_TRUE(f.start());
+    f.onTapThread([&] { f.manager->beginBlocking(6); });
+    f.desktop.typeText("abcdefgh");  // held: the replay takes 16 × 4 ms
+    std::vector<SourceToken> later;
+    for (int i = 0; i < 4; ++i) {
+        later.push_back(f.desktop.dispatch().mainQueue().asyncAfter(0.005 + 0.01 * i, [&f, i] {
+            Event event;
+            event.keyCode = std::vector<uint16_t>{KeyCode::z, KeyCode::x, KeyCode::c, KeyCode::v}[i];
+            event.type = EventType::keyDown;
+            f.desktop.events().postHardware(event);
+            event.type = EventType::keyUp;
+            f.desktop.events().postHardware(event);
+        }));
+    }
+    f.onTapThread([&] {
+        f.manager->endBlocking();
+        f.manager->replayPendingEvents(true);
+    });
+    f.desktop.wait(1);
+    EXPECT_EQ(f.field->text(), "abcdefghzxcv");
+}
+
 TEST(EventTapBlocking, The97thKeyRecordOverflowsOnceAndNothingIsDropped) {
     TapFixture f;
     f.recordReplays();
