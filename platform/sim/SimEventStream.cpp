@@ -37,7 +37,9 @@ private:
 
 }  // namespace
 
+// Set at creation except `enabled` and `valid`, which are guarded by the lock.
 struct SimEventStream::TapState {
+    SimLockRef lock;
     uint64_t serial = 0;
     TapPlacement placement = TapPlacement::headInsert;
     TapOptions options = TapOptions::defaultTap;
@@ -51,7 +53,8 @@ struct SimEventStream::TapState {
     bool wants(EventType type) const { return valid && enabled && (mask & eventMaskBit(type)); }
 };
 
-// One event handed to one intercepting tap, waiting for its answer or its time-out.
+// One event handed to one intercepting tap, waiting for its answer or its time-out. `settled`
+// and `timer` are guarded by the lock.
 struct SimEventStream::TapStep {
     std::shared_ptr<TapState> tap;
     Event event;
@@ -78,46 +81,72 @@ private:
 };
 
 void SimEventTap::setEnabled(bool enabled) {
+    SimGuard guard(*state_->lock);
     state_->enabled = enabled && state_->valid;
 }
 bool SimEventTap::isEnabled() const {
+    SimGuard guard(*state_->lock);
     return state_->enabled;
 }
 void SimEventTap::invalidate() {
+    SimGuard guard(*state_->lock);
     state_->valid = false;
     state_->enabled = false;
 }
 bool SimEventTap::isValid() const {
+    SimGuard guard(*state_->lock);
     return state_->valid;
 }
 
 }  // namespace
 
-SimEventStream::SimEventStream(SimulatedDispatch& dispatch, Deliver deliver)
+SimEventStream::SimEventStream(Dispatch& dispatch, Deliver deliver, SimLockRef lock)
     : dispatch_(dispatch),
+      lock_(std::move(lock)),
+      life_(std::make_shared<Life>(Life{lock_, true})),
       deliver_(std::move(deliver)),
       windowServer_(dispatch.makeSerialQueue("com.tavix.sim.window-server",
                                              QualityOfService::userInteractive)) {}
 
-SimEventStream::~SimEventStream() = default;
+SimEventStream::~SimEventStream() {
+    close();
+}
+
+void SimEventStream::close() {
+    SimGuard guard(*lock_);
+    life_->open = false;
+    queue_.clear();
+    flight_.reset();
+    // The time-out's block holds the step that holds the timer: break the circle.
+    if (step_) step_->timer.reset();
+    step_.reset();
+}
 
 std::shared_ptr<EventTap> SimEventStream::createTap(TapPlacement placement, TapOptions options,
                                                     uint64_t eventMask, TapCallback callback,
                                                     RunLoop& runLoop) {
     if (!callback) return nullptr;
-    if (tapFilter_ && !tapFilter_(placement, options, eventMask)) return nullptr;
+    TapFilter filter;
+    {
+        SimGuard guard(*lock_);
+        filter = tapFilter_;
+    }
+    if (filter && !filter(placement, options, eventMask)) return nullptr;
     auto state = std::make_shared<TapState>();
-    state->serial = nextTapSerial_++;
+    state->lock = lock_;
     state->placement = placement;
     state->options = options;
     state->mask = eventMask;
     state->callback = std::move(callback);
     state->runLoop = &runLoop;
+    SimGuard guard(*lock_);
+    state->serial = nextTapSerial_++;
     taps_.push_back(state);
     return std::make_shared<SimEventTap>(std::move(state));
 }
 
 std::shared_ptr<EventSource> SimEventStream::createPrivateEventSource() {
+    SimGuard guard(*lock_);
     return std::make_shared<SimEventSource>(nextSourceStateID_++);
 }
 
@@ -125,20 +154,43 @@ void SimEventStream::post(const Event& event, TapLocation location) {
     enqueue(event, location != TapLocation::annotatedSession);
 }
 
+uint64_t SimEventStream::currentHardwareFlags() const {
+    SimGuard guard(*lock_);
+    return hardwareFlags_;
+}
+
 void SimEventStream::postHardware(Event event) {
     event.sourceStateID = kHidSystemStateID;
+    SimGuard guard(*lock_);
     if (event.type == EventType::flagsChanged) hardwareFlags_ = event.flags & kModifierFlags;
     enqueue(std::move(event), true);
 }
 
+double SimEventStream::tapTimeout() const {
+    SimGuard guard(*lock_);
+    return tapTimeout_;
+}
+
+void SimEventStream::setTapTimeout(double seconds) {
+    SimGuard guard(*lock_);
+    tapTimeout_ = seconds;
+}
+
+void SimEventStream::setTapFilter(TapFilter filter) {
+    SimGuard guard(*lock_);
+    tapFilter_ = std::move(filter);
+}
+
 void SimEventStream::enqueue(Event event, bool throughTaps) {
+    SimGuard guard(*lock_);
+    if (!life_->open) return;
     event.timestamp = dispatch_.clock().now();
     queue_.emplace_back(std::move(event), throughTaps);
     if (pumpScheduled_) return;
     pumpScheduled_ = true;
-    std::weak_ptr<int> alive = lifetime_;
-    windowServer_->async([this, alive] {
-        if (alive.expired()) return;
+    windowServer_->async([life = life_, this] {
+        SimGuard guard(*life->lock);
+        if (!life->open) return;
         pumpScheduled_ = false;
         pump();
     });
@@ -173,7 +225,11 @@ void SimEventStream::advanceFlight() {
         if (!tap->wants(flight.event.type)) continue;
         if (tap->listensOnly()) {
             tap->runLoop->perform([tap, event = flight.event] {
-                if (tap->wants(event.type)) tap->callback(event.type, event);
+                {
+                    SimGuard guard(*tap->lock);
+                    if (!tap->wants(event.type)) return;
+                }
+                tap->callback(event.type, event);
             });
             continue;
         }
@@ -189,39 +245,47 @@ void SimEventStream::handOver(const std::shared_ptr<TapState>& tap) {
     auto step = std::make_shared<TapStep>();
     step->tap = tap;
     step->event = flight_->event;
-    std::weak_ptr<int> alive = lifetime_;
-    step->timer = windowServer_->asyncAfter(tapTimeout_, [this, alive, step] {
-        if (!alive.expired()) timeOut(step);
+    step_ = step;
+    step->timer = windowServer_->asyncAfter(tapTimeout_, [life = life_, this, step] {
+        SimGuard guard(*life->lock);
+        if (life->open) timeOut(step);
     });
-    tap->runLoop->perform([this, alive, step] {
-        if (!alive.expired()) runCallback(step);
-    });
+    tap->runLoop->perform([life = life_, this, step] { runCallback(*life, this, step); });
 }
 
-void SimEventStream::runCallback(const std::shared_ptr<TapStep>& step) {
-    if (step->settled) return;  // the system gave up on the tap before it could run
+// On the tap's run loop. The callback runs without the lock, so the tap may post events, switch
+// itself off or call into the desktop while it decides. The stream is touched only while the
+// lock is held and it is still open: it may be gone by the time a block left behind runs.
+void SimEventStream::runCallback(Life& life, SimEventStream* stream,
+                                 const std::shared_ptr<TapStep>& step) {
+    std::unique_lock guard(*life.lock);
+    if (!life.open || step->settled) return;  // the system gave up on the tap before it ran
     const auto& tap = step->tap;
     if (!tap->wants(step->event.type)) {
-        settle(step, step->event);
+        stream->answer(step, step->event);
         return;
     }
+    guard.unlock();
     std::optional<Event> result = tap->callback(step->event.type, step->event);
-    if (step->settled) return;  // answered after its time-out: the answer is void
-    settle(step, std::move(result));
+    guard.lock();
+    if (!life.open || step->settled) return;  // answered after its time-out: the answer is void
+    stream->answer(step, std::move(result));
 }
 
-void SimEventStream::settle(const std::shared_ptr<TapStep>& step, std::optional<Event> result) {
+void SimEventStream::answer(const std::shared_ptr<TapStep>& step, std::optional<Event> result) {
     step->settled = true;
     step->timer.reset();
-    std::weak_ptr<int> alive = lifetime_;
-    windowServer_->async([this, alive, result = std::move(result)] {
-        if (!alive.expired()) resume(result);
+    if (step_ == step) step_.reset();
+    windowServer_->async([life = life_, this, result = std::move(result)] {
+        SimGuard guard(*life->lock);
+        if (life->open) resume(result);
     });
 }
 
 void SimEventStream::timeOut(const std::shared_ptr<TapStep>& step) {
     if (step->settled) return;
     step->settled = true;
+    if (step_ == step) step_.reset();
     step->tap->enabled = false;
     notifyDisabled(step->tap, EventType::tapDisabledByTimeout);
     resume(step->event);
@@ -243,11 +307,16 @@ void SimEventStream::notifyDisabled(const std::shared_ptr<TapState>& tap, EventT
     event.type = notice;
     event.timestamp = dispatch_.clock().now();
     tap->runLoop->perform([tap, event] {
-        if (tap->valid) tap->callback(event.type, event);
+        {
+            SimGuard guard(*tap->lock);
+            if (!tap->valid) return;
+        }
+        tap->callback(event.type, event);
     });
 }
 
 void SimEventStream::disableTapsByUserInput() {
+    SimGuard guard(*lock_);
     for (const auto& tap : taps_) {
         if (!tap->valid || !tap->enabled || tap->listensOnly()) continue;
         tap->enabled = false;
@@ -256,8 +325,14 @@ void SimEventStream::disableTapsByUserInput() {
 }
 
 std::size_t SimEventStream::liveTapCount() const {
+    SimGuard guard(*lock_);
     return static_cast<std::size_t>(
         std::count_if(taps_.begin(), taps_.end(), [](const auto& tap) { return tap->valid; }));
+}
+
+bool SimEventStream::isIdle() const {
+    SimGuard guard(*lock_);
+    return queue_.empty() && !flight_;
 }
 
 }  // namespace tavix
