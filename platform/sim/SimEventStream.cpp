@@ -115,8 +115,11 @@ SimEventStream::~SimEventStream() {
 void SimEventStream::close() {
     SimGuard guard(*lock_);
     life_->open = false;
-    queue_.clear();
+    inbox_.clear();
+    tapQueue_.clear();
+    held_.clear();
     flight_.reset();
+    answer_.reset();
     // The time-out's block holds the step that holds the timer: break the circle.
     if (step_) step_->timer.reset();
     step_.reset();
@@ -185,14 +188,24 @@ void SimEventStream::enqueue(Event event, bool throughTaps) {
     SimGuard guard(*lock_);
     if (!life_->open) return;
     event.timestamp = dispatch_.clock().now();
-    queue_.emplace_back(std::move(event), throughTaps);
+    Posted posted{std::move(event), throughTaps, nextArrival_++, 0};
+    if (throughTaps) {
+        lastThroughTaps_ = posted.arrival;
+    } else if (lastThroughTaps_ > routed_) {
+        posted.waitFor = lastThroughTaps_;  // posted in the same breath: keep the order
+    }
+    inbox_.push_back(std::move(posted));
+    schedulePump();
+}
+
+void SimEventStream::schedulePump() {
     if (pumpScheduled_) return;
     pumpScheduled_ = true;
     windowServer_->async([life = life_, this] {
         SimGuard guard(*life->lock);
         if (!life->open) return;
         pumpScheduled_ = false;
-        pump();
+        process();
     });
 }
 
@@ -208,13 +221,67 @@ std::vector<std::shared_ptr<SimEventStream::TapState>> SimEventStream::orderedTa
     return ordered;
 }
 
-void SimEventStream::pump() {
-    while (!flight_ && !queue_.empty()) {
-        auto [event, throughTaps] = std::move(queue_.front());
-        queue_.pop_front();
-        flight_ = Flight{std::move(event),
-                         throughTaps ? orderedTaps() : std::vector<std::shared_ptr<TapState>>{}, 0};
+// The window server's work, on its queue with the lock held: everything that has arrived (posted
+// events and the answer of the tap that has the flight's event) is handled in order of arrival,
+// except that events posted after the taps do not wait for the events at the taps.
+void SimEventStream::process() {
+    while (life_->open) {
+        if (!flight_ && !tapQueue_.empty()) {
+            flight_ = Flight{std::move(tapQueue_.front()), orderedTaps(), 0};
+            tapQueue_.pop_front();
+            advanceFlight();
+            continue;
+        }
+        if (releaseHeld()) continue;
+        if (answer_ && (inbox_.empty() || answer_->arrival < inbox_.front().arrival)) {
+            takeAnswer();
+            continue;
+        }
+        if (inbox_.empty()) break;
+        Posted posted = std::move(inbox_.front());
+        inbox_.pop_front();
+        routed_ = posted.arrival;
+        if (!posted.throughTaps) {
+            held_.push_back(std::move(posted));
+        } else if (flight_ || !tapQueue_.empty()) {
+            tapQueue_.push_back(std::move(posted));
+        } else {
+            flight_ = Flight{std::move(posted), orderedTaps(), 0};
+            advanceFlight();
+        }
+    }
+}
+
+// Delivers the first event held after the taps unless something must go before it: a tap's
+// answer that came before it was posted, or an event it waits for that is still at the taps.
+// Returns whether one was delivered.
+bool SimEventStream::releaseHeld() {
+    if (held_.empty()) return false;
+    const Posted& first = held_.front();
+    if (answer_ && answer_->arrival < first.arrival) return false;
+    auto oldest = oldestArrivalAtTaps();
+    if (oldest && *oldest <= first.waitFor) return false;
+    Event event = std::move(held_.front().event);
+    held_.pop_front();
+    deliver_(event);
+    return true;
+}
+
+std::optional<uint64_t> SimEventStream::oldestArrivalAtTaps() const {
+    if (flight_) return flight_->posted.arrival;
+    if (!tapQueue_.empty()) return tapQueue_.front().arrival;
+    return std::nullopt;
+}
+
+void SimEventStream::takeAnswer() {
+    Answer answer = std::move(*answer_);
+    answer_.reset();
+    if (!flight_) return;
+    if (answer.result) {
+        flight_->posted.event = std::move(*answer.result);
         advanceFlight();
+    } else {
+        flight_.reset();
     }
 }
 
@@ -222,9 +289,9 @@ void SimEventStream::advanceFlight() {
     Flight& flight = *flight_;
     while (flight.next < flight.taps.size()) {
         auto tap = flight.taps[flight.next++];
-        if (!tap->wants(flight.event.type)) continue;
+        if (!tap->wants(flight.posted.event.type)) continue;
         if (tap->listensOnly()) {
-            tap->runLoop->perform([tap, event = flight.event] {
+            tap->runLoop->perform([tap, event = flight.posted.event] {
                 {
                     SimGuard guard(*tap->lock);
                     if (!tap->wants(event.type)) return;
@@ -236,7 +303,7 @@ void SimEventStream::advanceFlight() {
         handOver(tap);
         return;
     }
-    Event event = std::move(flight.event);
+    Event event = std::move(flight.posted.event);
     flight_.reset();
     deliver_(event);
 }
@@ -244,7 +311,7 @@ void SimEventStream::advanceFlight() {
 void SimEventStream::handOver(const std::shared_ptr<TapState>& tap) {
     auto step = std::make_shared<TapStep>();
     step->tap = tap;
-    step->event = flight_->event;
+    step->event = flight_->posted.event;
     step_ = step;
     step->timer = windowServer_->asyncAfter(tapTimeout_, [life = life_, this, step] {
         SimGuard guard(*life->lock);
@@ -276,9 +343,10 @@ void SimEventStream::answer(const std::shared_ptr<TapStep>& step, std::optional<
     step->settled = true;
     step->timer.reset();
     if (step_ == step) step_.reset();
-    windowServer_->async([life = life_, this, result = std::move(result)] {
+    answer_ = Answer{std::move(result), nextArrival_++};
+    windowServer_->async([life = life_, this] {
         SimGuard guard(*life->lock);
-        if (life->open) resume(result);
+        if (life->open) process();
     });
 }
 
@@ -288,18 +356,8 @@ void SimEventStream::timeOut(const std::shared_ptr<TapStep>& step) {
     if (step_ == step) step_.reset();
     step->tap->enabled = false;
     notifyDisabled(step->tap, EventType::tapDisabledByTimeout);
-    resume(step->event);
-}
-
-void SimEventStream::resume(std::optional<Event> result) {
-    if (!flight_) return;
-    if (result) {
-        flight_->event = std::move(*result);
-        advanceFlight();
-    } else {
-        flight_.reset();
-    }
-    pump();
+    answer_ = Answer{step->event, nextArrival_++};
+    process();
 }
 
 void SimEventStream::notifyDisabled(const std::shared_ptr<TapState>& tap, EventType notice) {
@@ -332,7 +390,7 @@ std::size_t SimEventStream::liveTapCount() const {
 
 bool SimEventStream::isIdle() const {
     SimGuard guard(*lock_);
-    return queue_.empty() && !flight_;
+    return inbox_.empty() && tapQueue_.empty() && held_.empty() && !flight_ && !answer_;
 }
 
 }  // namespace tavix

@@ -1,15 +1,23 @@
 // The session event stream of the simulated desktop (the EventTapService port).
 //
-// Every event enters a queue owned by the window server (a lane of its own) and is routed one
-// at a time, so the stream stays in order:
-//   - through the taps, head-inserted ones first (the newest at the very head), then the
-//     tail-appended ones in creation order; a tap sees only the types in its mask;
+// Every event enters a queue owned by the window server (a lane of its own) and is taken from
+// it in the order it was posted. An event posted at `hid` or `session` goes through the taps
+// (all taps are session taps here), one event at a time, so that stretch of the stream stays in
+// order:
+//   - head-inserted taps first (the newest at the very head), then the tail-appended ones in
+//     creation order; a tap sees only the types in its mask;
 //   - an intercepting tap's callback runs on the tap's run loop (by performing there) and the
 //     window server waits for its answer: the event passes (possibly changed) or is swallowed;
 //   - a listen-only tap gets a copy on its run loop and the stream does not wait for it;
 //   - what survives reaches the desktop (`deliver`), which hands it to the focused field.
-// Posting at `hid` or `session` enters before every tap (all taps are session taps here);
-// posting at `annotatedSession` skips them. Posting never runs a callback inline.
+// An event posted at `annotatedSession` skips the taps and is not held behind events still at
+// a tap (handed to one, or queued behind the one that is): it reaches the desktop at once, while
+// an event ahead of it may still wait for a slow tap. Such events keep their order among
+// themselves, and one that a tap passed on before it was posted reaches the desktop before it.
+// Events posted in one breath keep their order, though: an event posted after the taps waits
+// for those posted before it that the window server had not yet taken when it was posted (in
+// virtual time: posted at the same moment, before the window server ran). Posting never runs a
+// callback inline.
 //
 // Time-outs: when an intercepting tap has not answered `tapTimeout()` seconds (on the dispatch
 // clock: virtual or real) after the event was handed to it, the system disables the tap, the
@@ -79,10 +87,23 @@ public:
     struct TapStep;
 
 private:
-    struct Flight {
+    struct Posted {
         Event event;
+        bool throughTaps = true;
+        uint64_t arrival = 0;  // order of arrival at the window server (posts and answers)
+        // After the taps: the last event through the taps that it waits for (0: none).
+        uint64_t waitFor = 0;
+    };
+    struct Flight {
+        Posted posted;
         std::vector<std::shared_ptr<TapState>> taps;
         std::size_t next = 0;
+    };
+    // The answer to the event at a tap (the event to pass on, or none when swallowed), waiting
+    // for the window server.
+    struct Answer {
+        std::optional<Event> result;
+        uint64_t arrival = 0;
     };
     // What blocks left on other threads hold: the lock, and whether the stream still exists.
     struct Life {
@@ -91,16 +112,19 @@ private:
     };
 
     void enqueue(Event event, bool throughTaps);
-    void pump();
+    void schedulePump();
+    void process();
+    bool releaseHeld();
+    void takeAnswer();
     void advanceFlight();
     void handOver(const std::shared_ptr<TapState>& tap);
     static void runCallback(Life& life, SimEventStream* stream,
                             const std::shared_ptr<TapStep>& step);
     void answer(const std::shared_ptr<TapStep>& step, std::optional<Event> result);
     void timeOut(const std::shared_ptr<TapStep>& step);
-    void resume(std::optional<Event> result);
     void notifyDisabled(const std::shared_ptr<TapState>& tap, EventType notice);
     std::vector<std::shared_ptr<TapState>> orderedTaps();
+    std::optional<uint64_t> oldestArrivalAtTaps() const;
 
     Dispatch& dispatch_;
     const SimLockRef lock_;
@@ -108,10 +132,16 @@ private:
     Deliver deliver_;
     std::shared_ptr<DispatchQueue> windowServer_;
     std::vector<std::shared_ptr<TapState>> taps_;
-    std::deque<std::pair<Event, bool>> queue_;
+    std::deque<Posted> inbox_;     // posted, not yet taken by the window server
+    std::deque<Posted> tapQueue_;  // waiting for the event at the taps
     std::optional<Flight> flight_;
+    std::optional<Answer> answer_;
     std::shared_ptr<TapStep> step_;  // the flight's event at an intercepting tap
+    std::deque<Posted> held_;        // posted after the taps, waiting for events posted before them
     bool pumpScheduled_ = false;
+    uint64_t nextArrival_ = 1;
+    uint64_t lastThroughTaps_ = 0;  // arrival of the last event posted through the taps
+    uint64_t routed_ = 0;           // arrival of the last event taken from the inbox
     uint64_t nextTapSerial_ = 1;
     int64_t nextSourceStateID_ = 100;
     uint64_t hardwareFlags_ = 0;
