@@ -19,6 +19,12 @@ enum class TapOptions { defaultTap, listenOnly };
 // Where a posted event enters the stream. `hid` enters before every tap (as the hardware
 // does); `session` enters at the head of the session taps; `annotatedSession` after them
 // (our own taps do not see it again).
+//
+// An event posted after the taps is not held behind events still at a tap: it reaches the
+// application while an earlier event may still wait for a tap's callback (so keys a tap thread
+// replays arrive while a key typed meanwhile waits at that tap, whose thread is busy
+// replaying). Events posted after the taps keep their order among themselves, and an event a
+// tap has already passed on is delivered before those posted later.
 enum class TapLocation { hid, session, annotatedSession };
 
 // A tap callback runs on the tap's run loop. It returns the event to pass on (possibly

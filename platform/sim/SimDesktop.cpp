@@ -7,6 +7,7 @@
 
 #include "platform/xkb/KeyCodeTable.h"
 #include "support/Unicode.h"
+#include "support/dispatch/DispatchSupport.h"
 
 namespace tavix {
 namespace {
@@ -59,24 +60,55 @@ Event keyEvent(EventType type, uint16_t keyCode, uint64_t flags) {
     return event;
 }
 
+// Real time: how often settle() looks, and how many looks in a row must find the desktop quiet
+// (a block handed from one thread to another is counted all the way, but a timer that has just
+// come due may not have fired yet).
+constexpr double kQuietCheckInterval = 0.0005;
+constexpr int kQuietChecks = 3;
+
 }  // namespace
 
-SimDesktop::SimDesktop(double startTime)
-    : dispatch_(makeSimulatedDispatch(startTime)),
-      workspace_(std::make_unique<SimWorkspace>(*dispatch_)),
-      inputSources_(std::make_unique<SimInputSources>(*dispatch_)),
+SimDesktop::SimDesktop(double startTime) : SimDesktop(makeSimulatedDispatch(startTime)) {}
+
+std::unique_ptr<SimDesktop> SimDesktop::realTime() {
+    return std::unique_ptr<SimDesktop>(new SimDesktop(std::make_unique<SimRealDispatch>()));
+}
+
+SimDesktop::SimDesktop(std::unique_ptr<Dispatch> dispatch)
+    : lock_(makeSimLock(dynamic_cast<SimRealDispatch*>(dispatch.get()) != nullptr)),
+      dispatch_(std::move(dispatch)),
+      simulation_(dynamic_cast<SimulatedDispatch*>(dispatch_.get())),
+      realTime_(dynamic_cast<SimRealDispatch*>(dispatch_.get())),
+      workspace_(std::make_unique<SimWorkspace>(*dispatch_, lock_)),
+      inputSources_(std::make_unique<SimInputSources>(*dispatch_, lock_)),
       textAccess_(std::make_unique<SimTextAccess>(*workspace_, dispatch_->clock())),
       secureInput_(std::make_unique<SimSecureInput>(*workspace_, dispatch_->clock())),
-      hid_(std::make_unique<SimHidMonitor>()),
-      screenLock_(std::make_unique<SimScreenLock>(*dispatch_)),
-      sound_(std::make_unique<SimSoundPlayer>()),
-      loginItem_(std::make_unique<SimLoginItems>()),
-      events_(std::make_unique<SimEventStream>(*dispatch_,
-                                               [this](const Event& event) { deliver(event); })),
+      hid_(std::make_unique<SimHidMonitor>(lock_)),
+      screenLock_(std::make_unique<SimScreenLock>(*dispatch_, lock_)),
+      sound_(std::make_unique<SimSoundPlayer>(lock_)),
+      loginItem_(std::make_unique<SimLoginItems>(lock_)),
+      events_(std::make_unique<SimEventStream>(
+          *dispatch_, [this](const Event& event) { deliver(event); }, lock_)),
       paths_(Paths::fromEnvironment()),
       quirks_(defaultQuirks()) {}
 
-SimDesktop::~SimDesktop() = default;
+SimDesktop::~SimDesktop() {
+    // Nothing reaches the fields from here on.
+    events_->close();
+    // In real time the threads are stopped and joined while the parts they may still touch
+    // exist; in virtual time nothing runs unless driven.
+    if (realTime_) {
+        realTime_ = nullptr;
+        dispatch_.reset();
+    }
+}
+
+SimulatedDispatch& SimDesktop::simulation() {
+    if (!simulation_) {
+        dispatch_support::fatal("SimDesktop::simulation() on a desktop that runs in real time");
+    }
+    return *simulation_;
+}
 
 Platform SimDesktop::platform() {
     Platform platform;
@@ -141,6 +173,13 @@ void SimDesktop::sendHardware(Event event) {
 }
 
 void SimDesktop::pressKey(uint16_t keyCode, uint64_t modifiers) {
+    pressKeyNoWait(keyCode, modifiers);
+    finishGesture();
+}
+
+void SimDesktop::pressKeyNoWait(uint16_t keyCode, uint64_t modifiers) {
+    // One key's events enter the stream together, even if two threads type at once.
+    SimGuard guard(*lock_);
     uint64_t held = 0;
     std::vector<ModifierKey> pressed;
     for (const auto& modifier : kModifierKeys) {
@@ -163,7 +202,6 @@ void SimDesktop::pressKey(uint16_t keyCode, uint64_t modifiers) {
         held &= ~it->flag;
         sendHardware(keyEvent(EventType::flagsChanged, it->keyCode, held | capsLock_));
     }
-    finishGesture();
 }
 
 std::optional<std::vector<SimKeyStroke>> SimDesktop::keyStrokesFor(
@@ -203,15 +241,25 @@ bool SimDesktop::typeText(std::string_view text, const std::string& layoutID) {
     return true;
 }
 
+bool SimDesktop::typeTextNoWait(std::string_view text, const std::string& layoutID) {
+    auto strokes = keyStrokesFor(text, layoutID);
+    if (!strokes) return false;
+    for (const auto& stroke : *strokes) pressKeyNoWait(stroke.keyCode, stroke.modifiers);
+    return true;
+}
+
 void SimDesktop::click(Point point) {
-    Event down;
-    down.type = EventType::leftMouseDown;
-    down.location = point;
-    down.flags = capsLock_;
-    Event up = down;
-    up.type = EventType::leftMouseUp;
-    events_->postHardware(down);
-    events_->postHardware(up);
+    {
+        SimGuard guard(*lock_);
+        Event down;
+        down.type = EventType::leftMouseDown;
+        down.location = point;
+        down.flags = capsLock_;
+        Event up = down;
+        up.type = EventType::leftMouseUp;
+        events_->postHardware(down);
+        events_->postHardware(up);
+    }
     finishGesture();
 }
 
@@ -230,17 +278,61 @@ void SimDesktop::finishGesture() {
     if (keyInterval_ > 0) wait(keyInterval_);
 }
 
-void SimDesktop::settle() {
-    // A block that sleeps moves the time on; what fell due meanwhile is due now as well.
-    double before = 0;
-    do {
-        before = now();
-        dispatch_->runUntilIdle();
-    } while (now() > before);
+bool SimDesktop::settle() {
+    return settleWithin(kSettleLimit);
+}
+
+bool SimDesktop::settleWithin(double seconds) {
+    if (simulation_) {
+        // A block that sleeps moves the time on; what fell due meanwhile is due now as well.
+        double before = 0;
+        do {
+            before = now();
+            simulation_->runUntilIdle();
+        } while (now() > before);
+        return true;
+    }
+    RunLoop& main = realMainLoop();
+    const double deadline = now() + seconds;
+    int quietChecks = 0;
+    bool quiet = false;
+    bool done = false;
+    auto check = main.addTimer(0, kQuietCheckInterval, [&] {
+        quietChecks = isQuiet() ? quietChecks + 1 : 0;
+        quiet = quietChecks >= kQuietChecks;
+        if (quiet || now() >= deadline) {
+            done = true;
+            main.stop();
+        }
+    });
+    while (!done) main.run();
+    return quiet;
 }
 
 void SimDesktop::wait(double seconds) {
-    dispatch_->advance(seconds);
+    if (simulation_) {
+        simulation_->advance(seconds);
+        return;
+    }
+    RunLoop& main = realMainLoop();
+    bool done = false;
+    auto timer = main.addTimer(seconds, 0, [&] {
+        done = true;
+        main.stop();
+    });
+    while (!done) main.run();
+}
+
+bool SimDesktop::isQuiet() const {
+    return realTime_->pendingWork() == 0 && events_->isIdle();
+}
+
+// The main thread's loop, run by the desktop's waits (its timers are not counted as work).
+RunLoop& SimDesktop::realMainLoop() {
+    if (!dispatch_->isMainThread()) {
+        dispatch_support::fatal("a real-time SimDesktop settles and waits on its main thread only");
+    }
+    return realTime_->untrackedMainRunLoop();
 }
 
 double SimDesktop::now() const {

@@ -1,7 +1,11 @@
-// A deterministic simulated desktop: applications with text fields, keyboard layouts, the
-// session event stream with its taps, and the smaller system services, all running on one
-// SimulatedDispatch in virtual time. It fills the Platform bundle, so the system runs on it
-// unchanged; tests and the demo drive it the way a person uses the keyboard and the mouse.
+// A simulated desktop: applications with text fields, keyboard layouts, the session event
+// stream with its taps, and the smaller system services. It fills the Platform bundle, so the
+// system runs on it unchanged; tests and the demo drive it the way a person uses the keyboard
+// and the mouse. It runs on either dispatch:
+//   - virtual time (the constructor): one SimulatedDispatch, one OS thread, deterministic;
+//   - real time (realTime()): real threads and the real clock (SimRealDispatch), for tests of
+//     code that has threads of its own, also under ThreadSanitizer. The thread that creates the
+//     desktop is its main thread.
 //
 //   SimDesktop desktop;
 //   desktop.enableLayouts({"us", "ru"});
@@ -11,9 +15,11 @@
 //   field.text();                       // "привет "
 //
 // The person's verbs (pressKey, typeText, click…) are called from the test body, never from a
-// block running on the dispatch: each lets the desktop settle (everything due now runs, so the
-// events have gone through the taps into the field) and then waits keyInterval() seconds.
-// Everything runs on the one thread that drives the dispatch; nothing here takes a lock.
+// block running on the dispatch (in real time: on the main thread): each lets the desktop
+// settle (the events have gone through the taps into the field, see settle()) and then waits
+// keyInterval() seconds, virtual or real. The …NoWait verbs only post the events.
+//
+// Every part may be called from any thread: the state is guarded by one lock (SimLock.h).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +34,8 @@
 #include "platform/Platform.h"
 #include "platform/sim/SimEventStream.h"
 #include "platform/sim/SimInputSources.h"
+#include "platform/sim/SimLock.h"
+#include "platform/sim/SimRealDispatch.h"
 #include "platform/sim/SimSystemServices.h"
 #include "platform/sim/SimTextAccess.h"
 #include "platform/sim/SimTextField.h"
@@ -45,12 +53,18 @@ struct SimKeyStroke {
 
 class SimDesktop {
 public:
+    // In virtual time, starting at startTime.
     explicit SimDesktop(double startTime = 0.0);
+    // On real threads and the real clock; the calling thread becomes the main thread.
+    static std::unique_ptr<SimDesktop> realTime();
     ~SimDesktop();
     SimDesktop(const SimDesktop&) = delete;
     SimDesktop& operator=(const SimDesktop&) = delete;
 
-    SimulatedDispatch& dispatch() { return *dispatch_; }
+    bool isRealTime() const { return simulation_ == nullptr; }
+    Dispatch& dispatch() { return *dispatch_; }
+    // Control over virtual time; aborts with a message on a real-time desktop.
+    SimulatedDispatch& simulation();
     // Every port, pointing into this desktop (valid while it lives). Paths come from the
     // environment (XDG_*) unless set; the desktop itself writes no files.
     Platform platform();
@@ -82,6 +96,9 @@ public:
     // goes down and up, then the modifiers come up in reverse order. A modifier key alone
     // (Shift, Command …) gives its own press and release; Caps Lock toggles the lock.
     void pressKey(uint16_t keyCode, uint64_t modifiers = 0);
+    // The same events, posted without settling or waiting (they reach the taps when the
+    // window server gets to them): for typing faster than the desktop settles. Any thread.
+    void pressKeyNoWait(uint16_t keyCode, uint64_t modifiers = 0);
     // Types the text as a person would on the current layout, pressing Shift or AltGr (option)
     // where the layout needs them; "\n" is Return and "\t" Tab. False, and nothing typed, when
     // the layout has no key for some character (dead-key compositions included).
@@ -89,6 +106,8 @@ public:
     // Presses the keys that type the text on the given layout, whatever layout is current:
     // what a person does who believes that layout is selected.
     bool typeText(std::string_view text, const std::string& layoutID);
+    // Posts the keys of the text without settling or waiting between them. Any thread.
+    bool typeTextNoWait(std::string_view text, const std::string& layoutID);
     std::optional<std::vector<SimKeyStroke>> keyStrokesFor(std::string_view text,
                                                            const std::string& layoutID) const;
     // A left click (down and up). Reaching the desktop, a click in a field focuses it (and
@@ -100,19 +119,39 @@ public:
 
     double keyInterval() const { return keyInterval_; }
     void setKeyInterval(double seconds) { keyInterval_ = seconds; }
-    // Runs everything due now (also what falls due while blocks sleep in virtual time).
-    void settle();
-    // Lets virtual time pass, running what falls due.
+
+    // Lets the desktop settle and answers whether it did.
+    //   - Virtual time: runs everything due now (also what falls due while blocks sleep).
+    //     Always true.
+    //   - Real time: runs the main thread's loop (the system may hop to the main queue and
+    //     wait for it) until the desktop is quiet, or gives up after kSettleLimit seconds and
+    //     answers false. Quiet: the event stream has nothing queued and nothing at a tap or on
+    //     its way to a field, and no block is queued or running on any queue, run loop or
+    //     thread of the dispatch (the main queue included), in three checks half a
+    //     millisecond apart. Delayed blocks and timers do not count until they fire: wait()
+    //     for them. Called on the main thread only.
+    bool settle();
+    // settle() with its own limit in seconds (real time); false when not quiet by then.
+    bool settleWithin(double seconds);
+    static constexpr double kSettleLimit = 10.0;
+    // Lets time pass, running what falls due: virtual time moves on at once; in real time the
+    // main thread runs its loop for that many seconds (on the main thread only).
     void wait(double seconds);
     double now() const;
 
 private:
+    explicit SimDesktop(std::unique_ptr<Dispatch> dispatch);
     void sendHardware(Event event);
     void finishGesture();
     void deliver(const Event& event);
     void clickAt(Point point);
+    bool isQuiet() const;
+    RunLoop& realMainLoop();
 
-    std::unique_ptr<SimulatedDispatch> dispatch_;
+    const SimLockRef lock_;
+    std::unique_ptr<Dispatch> dispatch_;
+    SimulatedDispatch* simulation_ = nullptr;  // in virtual time
+    SimRealDispatch* realTime_ = nullptr;      // in real time
     std::unique_ptr<SimWorkspace> workspace_;
     std::unique_ptr<SimInputSources> inputSources_;
     std::unique_ptr<SimTextAccess> textAccess_;
@@ -124,7 +163,7 @@ private:
     std::unique_ptr<SimEventStream> events_;
     Paths paths_;
     ApplicationQuirks quirks_;
-    uint64_t capsLock_ = 0;
+    uint64_t capsLock_ = 0;  // guarded by the lock
     double keyInterval_ = 0.1;
 };
 

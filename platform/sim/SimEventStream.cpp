@@ -37,7 +37,9 @@ private:
 
 }  // namespace
 
+// Set at creation except `enabled` and `valid`, which are guarded by the lock.
 struct SimEventStream::TapState {
+    SimLockRef lock;
     uint64_t serial = 0;
     TapPlacement placement = TapPlacement::headInsert;
     TapOptions options = TapOptions::defaultTap;
@@ -51,7 +53,8 @@ struct SimEventStream::TapState {
     bool wants(EventType type) const { return valid && enabled && (mask & eventMaskBit(type)); }
 };
 
-// One event handed to one intercepting tap, waiting for its answer or its time-out.
+// One event handed to one intercepting tap, waiting for its answer or its time-out. `settled`
+// and `timer` are guarded by the lock.
 struct SimEventStream::TapStep {
     std::shared_ptr<TapState> tap;
     Event event;
@@ -78,46 +81,75 @@ private:
 };
 
 void SimEventTap::setEnabled(bool enabled) {
+    SimGuard guard(*state_->lock);
     state_->enabled = enabled && state_->valid;
 }
 bool SimEventTap::isEnabled() const {
+    SimGuard guard(*state_->lock);
     return state_->enabled;
 }
 void SimEventTap::invalidate() {
+    SimGuard guard(*state_->lock);
     state_->valid = false;
     state_->enabled = false;
 }
 bool SimEventTap::isValid() const {
+    SimGuard guard(*state_->lock);
     return state_->valid;
 }
 
 }  // namespace
 
-SimEventStream::SimEventStream(SimulatedDispatch& dispatch, Deliver deliver)
+SimEventStream::SimEventStream(Dispatch& dispatch, Deliver deliver, SimLockRef lock)
     : dispatch_(dispatch),
+      lock_(std::move(lock)),
+      life_(std::make_shared<Life>(Life{lock_, true})),
       deliver_(std::move(deliver)),
       windowServer_(dispatch.makeSerialQueue("com.tavix.sim.window-server",
                                              QualityOfService::userInteractive)) {}
 
-SimEventStream::~SimEventStream() = default;
+SimEventStream::~SimEventStream() {
+    close();
+}
+
+void SimEventStream::close() {
+    SimGuard guard(*lock_);
+    life_->open = false;
+    inbox_.clear();
+    tapQueue_.clear();
+    held_.clear();
+    flight_.reset();
+    answer_.reset();
+    // The time-out's block holds the step that holds the timer: break the circle.
+    if (step_) step_->timer.reset();
+    step_.reset();
+}
 
 std::shared_ptr<EventTap> SimEventStream::createTap(TapPlacement placement, TapOptions options,
                                                     uint64_t eventMask, TapCallback callback,
                                                     RunLoop& runLoop) {
     if (!callback) return nullptr;
-    if (tapFilter_ && !tapFilter_(placement, options, eventMask)) return nullptr;
+    TapFilter filter;
+    {
+        SimGuard guard(*lock_);
+        filter = tapFilter_;
+    }
+    if (filter && !filter(placement, options, eventMask)) return nullptr;
     auto state = std::make_shared<TapState>();
-    state->serial = nextTapSerial_++;
+    state->lock = lock_;
     state->placement = placement;
     state->options = options;
     state->mask = eventMask;
     state->callback = std::move(callback);
     state->runLoop = &runLoop;
+    SimGuard guard(*lock_);
+    state->serial = nextTapSerial_++;
     taps_.push_back(state);
     return std::make_shared<SimEventTap>(std::move(state));
 }
 
 std::shared_ptr<EventSource> SimEventStream::createPrivateEventSource() {
+    SimGuard guard(*lock_);
     return std::make_shared<SimEventSource>(nextSourceStateID_++);
 }
 
@@ -125,22 +157,55 @@ void SimEventStream::post(const Event& event, TapLocation location) {
     enqueue(event, location != TapLocation::annotatedSession);
 }
 
+uint64_t SimEventStream::currentHardwareFlags() const {
+    SimGuard guard(*lock_);
+    return hardwareFlags_;
+}
+
 void SimEventStream::postHardware(Event event) {
     event.sourceStateID = kHidSystemStateID;
+    SimGuard guard(*lock_);
     if (event.type == EventType::flagsChanged) hardwareFlags_ = event.flags & kModifierFlags;
     enqueue(std::move(event), true);
 }
 
+double SimEventStream::tapTimeout() const {
+    SimGuard guard(*lock_);
+    return tapTimeout_;
+}
+
+void SimEventStream::setTapTimeout(double seconds) {
+    SimGuard guard(*lock_);
+    tapTimeout_ = seconds;
+}
+
+void SimEventStream::setTapFilter(TapFilter filter) {
+    SimGuard guard(*lock_);
+    tapFilter_ = std::move(filter);
+}
+
 void SimEventStream::enqueue(Event event, bool throughTaps) {
+    SimGuard guard(*lock_);
+    if (!life_->open) return;
     event.timestamp = dispatch_.clock().now();
-    queue_.emplace_back(std::move(event), throughTaps);
+    Posted posted{std::move(event), throughTaps, nextArrival_++, 0};
+    if (throughTaps) {
+        lastThroughTaps_ = posted.arrival;
+    } else if (lastThroughTaps_ > routed_) {
+        posted.waitFor = lastThroughTaps_;  // posted in the same breath: keep the order
+    }
+    inbox_.push_back(std::move(posted));
+    schedulePump();
+}
+
+void SimEventStream::schedulePump() {
     if (pumpScheduled_) return;
     pumpScheduled_ = true;
-    std::weak_ptr<int> alive = lifetime_;
-    windowServer_->async([this, alive] {
-        if (alive.expired()) return;
+    windowServer_->async([life = life_, this] {
+        SimGuard guard(*life->lock);
+        if (!life->open) return;
         pumpScheduled_ = false;
-        pump();
+        process();
     });
 }
 
@@ -156,13 +221,67 @@ std::vector<std::shared_ptr<SimEventStream::TapState>> SimEventStream::orderedTa
     return ordered;
 }
 
-void SimEventStream::pump() {
-    while (!flight_ && !queue_.empty()) {
-        auto [event, throughTaps] = std::move(queue_.front());
-        queue_.pop_front();
-        flight_ = Flight{std::move(event),
-                         throughTaps ? orderedTaps() : std::vector<std::shared_ptr<TapState>>{}, 0};
+// The window server's work, on its queue with the lock held: everything that has arrived (posted
+// events and the answer of the tap that has the flight's event) is handled in order of arrival,
+// except that events posted after the taps do not wait for the events at the taps.
+void SimEventStream::process() {
+    while (life_->open) {
+        if (!flight_ && !tapQueue_.empty()) {
+            flight_ = Flight{std::move(tapQueue_.front()), orderedTaps(), 0};
+            tapQueue_.pop_front();
+            advanceFlight();
+            continue;
+        }
+        if (releaseHeld()) continue;
+        if (answer_ && (inbox_.empty() || answer_->arrival < inbox_.front().arrival)) {
+            takeAnswer();
+            continue;
+        }
+        if (inbox_.empty()) break;
+        Posted posted = std::move(inbox_.front());
+        inbox_.pop_front();
+        routed_ = posted.arrival;
+        if (!posted.throughTaps) {
+            held_.push_back(std::move(posted));
+        } else if (flight_ || !tapQueue_.empty()) {
+            tapQueue_.push_back(std::move(posted));
+        } else {
+            flight_ = Flight{std::move(posted), orderedTaps(), 0};
+            advanceFlight();
+        }
+    }
+}
+
+// Delivers the first event held after the taps unless something must go before it: a tap's
+// answer that came before it was posted, or an event it waits for that is still at the taps.
+// Returns whether one was delivered.
+bool SimEventStream::releaseHeld() {
+    if (held_.empty()) return false;
+    const Posted& first = held_.front();
+    if (answer_ && answer_->arrival < first.arrival) return false;
+    auto oldest = oldestArrivalAtTaps();
+    if (oldest && *oldest <= first.waitFor) return false;
+    Event event = std::move(held_.front().event);
+    held_.pop_front();
+    deliver_(event);
+    return true;
+}
+
+std::optional<uint64_t> SimEventStream::oldestArrivalAtTaps() const {
+    if (flight_) return flight_->posted.arrival;
+    if (!tapQueue_.empty()) return tapQueue_.front().arrival;
+    return std::nullopt;
+}
+
+void SimEventStream::takeAnswer() {
+    Answer answer = std::move(*answer_);
+    answer_.reset();
+    if (!flight_) return;
+    if (answer.result) {
+        flight_->posted.event = std::move(*answer.result);
         advanceFlight();
+    } else {
+        flight_.reset();
     }
 }
 
@@ -170,17 +289,21 @@ void SimEventStream::advanceFlight() {
     Flight& flight = *flight_;
     while (flight.next < flight.taps.size()) {
         auto tap = flight.taps[flight.next++];
-        if (!tap->wants(flight.event.type)) continue;
+        if (!tap->wants(flight.posted.event.type)) continue;
         if (tap->listensOnly()) {
-            tap->runLoop->perform([tap, event = flight.event] {
-                if (tap->wants(event.type)) tap->callback(event.type, event);
+            tap->runLoop->perform([tap, event = flight.posted.event] {
+                {
+                    SimGuard guard(*tap->lock);
+                    if (!tap->wants(event.type)) return;
+                }
+                tap->callback(event.type, event);
             });
             continue;
         }
         handOver(tap);
         return;
     }
-    Event event = std::move(flight.event);
+    Event event = std::move(flight.posted.event);
     flight_.reset();
     deliver_(event);
 }
@@ -188,54 +311,53 @@ void SimEventStream::advanceFlight() {
 void SimEventStream::handOver(const std::shared_ptr<TapState>& tap) {
     auto step = std::make_shared<TapStep>();
     step->tap = tap;
-    step->event = flight_->event;
-    std::weak_ptr<int> alive = lifetime_;
-    step->timer = windowServer_->asyncAfter(tapTimeout_, [this, alive, step] {
-        if (!alive.expired()) timeOut(step);
+    step->event = flight_->posted.event;
+    step_ = step;
+    step->timer = windowServer_->asyncAfter(tapTimeout_, [life = life_, this, step] {
+        SimGuard guard(*life->lock);
+        if (life->open) timeOut(step);
     });
-    tap->runLoop->perform([this, alive, step] {
-        if (!alive.expired()) runCallback(step);
-    });
+    tap->runLoop->perform([life = life_, this, step] { runCallback(*life, this, step); });
 }
 
-void SimEventStream::runCallback(const std::shared_ptr<TapStep>& step) {
-    if (step->settled) return;  // the system gave up on the tap before it could run
+// On the tap's run loop. The callback runs without the lock, so the tap may post events, switch
+// itself off or call into the desktop while it decides. The stream is touched only while the
+// lock is held and it is still open: it may be gone by the time a block left behind runs.
+void SimEventStream::runCallback(Life& life, SimEventStream* stream,
+                                 const std::shared_ptr<TapStep>& step) {
+    std::unique_lock guard(*life.lock);
+    if (!life.open || step->settled) return;  // the system gave up on the tap before it ran
     const auto& tap = step->tap;
     if (!tap->wants(step->event.type)) {
-        settle(step, step->event);
+        stream->answer(step, step->event);
         return;
     }
+    guard.unlock();
     std::optional<Event> result = tap->callback(step->event.type, step->event);
-    if (step->settled) return;  // answered after its time-out: the answer is void
-    settle(step, std::move(result));
+    guard.lock();
+    if (!life.open || step->settled) return;  // answered after its time-out: the answer is void
+    stream->answer(step, std::move(result));
 }
 
-void SimEventStream::settle(const std::shared_ptr<TapStep>& step, std::optional<Event> result) {
+void SimEventStream::answer(const std::shared_ptr<TapStep>& step, std::optional<Event> result) {
     step->settled = true;
     step->timer.reset();
-    std::weak_ptr<int> alive = lifetime_;
-    windowServer_->async([this, alive, result = std::move(result)] {
-        if (!alive.expired()) resume(result);
+    if (step_ == step) step_.reset();
+    answer_ = Answer{std::move(result), nextArrival_++};
+    windowServer_->async([life = life_, this] {
+        SimGuard guard(*life->lock);
+        if (life->open) process();
     });
 }
 
 void SimEventStream::timeOut(const std::shared_ptr<TapStep>& step) {
     if (step->settled) return;
     step->settled = true;
+    if (step_ == step) step_.reset();
     step->tap->enabled = false;
     notifyDisabled(step->tap, EventType::tapDisabledByTimeout);
-    resume(step->event);
-}
-
-void SimEventStream::resume(std::optional<Event> result) {
-    if (!flight_) return;
-    if (result) {
-        flight_->event = std::move(*result);
-        advanceFlight();
-    } else {
-        flight_.reset();
-    }
-    pump();
+    answer_ = Answer{step->event, nextArrival_++};
+    process();
 }
 
 void SimEventStream::notifyDisabled(const std::shared_ptr<TapState>& tap, EventType notice) {
@@ -243,11 +365,16 @@ void SimEventStream::notifyDisabled(const std::shared_ptr<TapState>& tap, EventT
     event.type = notice;
     event.timestamp = dispatch_.clock().now();
     tap->runLoop->perform([tap, event] {
-        if (tap->valid) tap->callback(event.type, event);
+        {
+            SimGuard guard(*tap->lock);
+            if (!tap->valid) return;
+        }
+        tap->callback(event.type, event);
     });
 }
 
 void SimEventStream::disableTapsByUserInput() {
+    SimGuard guard(*lock_);
     for (const auto& tap : taps_) {
         if (!tap->valid || !tap->enabled || tap->listensOnly()) continue;
         tap->enabled = false;
@@ -256,8 +383,14 @@ void SimEventStream::disableTapsByUserInput() {
 }
 
 std::size_t SimEventStream::liveTapCount() const {
+    SimGuard guard(*lock_);
     return static_cast<std::size_t>(
         std::count_if(taps_.begin(), taps_.end(), [](const auto& tap) { return tap->valid; }));
+}
+
+bool SimEventStream::isIdle() const {
+    SimGuard guard(*lock_);
+    return inbox_.empty() && tapQueue_.empty() && held_.empty() && !flight_ && !answer_;
 }
 
 }  // namespace tavix

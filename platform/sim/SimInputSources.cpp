@@ -13,14 +13,31 @@ SimInputSource::SimInputSource(std::string id, std::string localizedName,
       selectCapable_(selectCapable),
       layout_(std::move(layout)) {}
 
-SimInputSources::SimInputSources(Dispatch& dispatch)
-    : enabledChanged_(dispatch), selectedChanged_(dispatch) {}
+SimInputSources::SimInputSources(Dispatch& dispatch, SimLockRef lock)
+    : lock_(std::move(lock)), enabledChanged_(dispatch), selectedChanged_(dispatch) {}
 
 std::vector<InputSourceRef> SimInputSources::enabledInputSources() {
+    SimGuard guard(*lock_);
     return {enabled_.begin(), enabled_.end()};
 }
 
+std::shared_ptr<const SimInputSource> SimInputSources::current() const {
+    SimGuard guard(*lock_);
+    return current_;
+}
+
+std::string SimInputSources::currentID() const {
+    SimGuard guard(*lock_);
+    return current_ ? current_->id() : std::string();
+}
+
+void SimInputSources::setIgnoresSelect(bool ignores) {
+    SimGuard guard(*lock_);
+    ignoresSelect_ = ignores;
+}
+
 std::shared_ptr<const SimInputSource> SimInputSources::find(const std::string& id) const {
+    SimGuard guard(*lock_);
     auto it = std::find_if(enabled_.begin(), enabled_.end(),
                            [&](const auto& source) { return source->id() == id; });
     return it == enabled_.end() ? nullptr : *it;
@@ -28,11 +45,13 @@ std::shared_ptr<const SimInputSource> SimInputSources::find(const std::string& i
 
 std::shared_ptr<const SimInputSource> SimInputSources::enableLayout(const std::string& xkbName) {
     if (auto existing = find(xkbName)) return existing;
+    // Compiling a keymap takes a while: not under the lock.
     return enableLayout(xkbName, XkbKeyLayout::load(xkbName));
 }
 
 std::shared_ptr<const SimInputSource> SimInputSources::enableLayout(
     const std::string& xkbName, std::shared_ptr<const XkbKeyLayout> layout) {
+    SimGuard guard(*lock_);
     if (auto existing = find(xkbName)) return existing;
     if (!layout) return nullptr;
     auto source = std::make_shared<const SimInputSource>(
@@ -47,6 +66,7 @@ std::shared_ptr<const SimInputSource> SimInputSources::enableOther(const std::st
                                                                    const std::string& name,
                                                                    InputSourceCategory category,
                                                                    bool selectCapable) {
+    SimGuard guard(*lock_);
     if (auto existing = find(id)) return existing;
     auto source =
         std::make_shared<const SimInputSource>(id, name, category, selectCapable, nullptr);
@@ -56,6 +76,7 @@ std::shared_ptr<const SimInputSource> SimInputSources::enableOther(const std::st
 }
 
 void SimInputSources::disable(const std::string& id) {
+    SimGuard guard(*lock_);
     auto source = find(id);
     if (!source) return;
     std::erase(enabled_, source);
@@ -68,6 +89,7 @@ void SimInputSources::disable(const std::string& id) {
 
 bool SimInputSources::select(const InputSourceRef& source) {
     if (!source) return false;
+    SimGuard guard(*lock_);
     auto enabled = find(source->id());
     if (!enabled || !enabled->isSelectCapable() || !enabled->xkbLayout()) return false;
     if (!ignoresSelect_) makeCurrent(enabled);
@@ -75,6 +97,7 @@ bool SimInputSources::select(const InputSourceRef& source) {
 }
 
 bool SimInputSources::selectByHand(const std::string& id) {
+    SimGuard guard(*lock_);
     auto source = find(id);
     if (!source || !source->xkbLayout()) return false;
     makeCurrent(source);

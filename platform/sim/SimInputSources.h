@@ -1,5 +1,6 @@
 // The keyboard input sources of the simulated desktop (the InputSourceService port): enabled
-// layouts loaded from xkb, the selected one, selection and the system's change notices.
+// layouts loaded from xkb, the selected one, selection and the system's change notices. Safe to
+// call from any thread (under the desktop's lock).
 #pragma once
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/InputSources.h"
+#include "platform/sim/SimLock.h"
 #include "platform/sim/SimNotice.h"
 #include "platform/xkb/XkbKeyLayout.h"
 
@@ -37,10 +39,10 @@ public:
     // The keyboard type every translation is given (an ANSI keyboard).
     static constexpr uint32_t kKeyboardType = 40;
 
-    explicit SimInputSources(Dispatch& dispatch);
+    explicit SimInputSources(Dispatch& dispatch, SimLockRef lock = makeSimLock());
 
     std::vector<InputSourceRef> enabledInputSources() override;
-    InputSourceRef currentKeyboardInputSource() override { return current_; }
+    InputSourceRef currentKeyboardInputSource() override { return current(); }
     // Selecting a source that is not enabled, cannot be selected or has no layout data (the
     // simulation types only with key layouts) is refused. While selects are ignored the
     // request is accepted and nothing changes, like a system that silently drops it.
@@ -69,15 +71,16 @@ public:
     void disable(const std::string& id);
     // The user picks a layout by hand (the system's own switcher); false when not enabled.
     bool selectByHand(const std::string& id);
-    void setIgnoresSelect(bool ignores) { ignoresSelect_ = ignores; }
+    void setIgnoresSelect(bool ignores);
 
     std::shared_ptr<const SimInputSource> find(const std::string& id) const;
-    std::shared_ptr<const SimInputSource> current() const { return current_; }
-    std::string currentID() const { return current_ ? current_->id() : std::string(); }
+    std::shared_ptr<const SimInputSource> current() const;
+    std::string currentID() const;
 
 private:
     void makeCurrent(std::shared_ptr<const SimInputSource> source);
 
+    const SimLockRef lock_;
     std::vector<std::shared_ptr<const SimInputSource>> enabled_;
     std::shared_ptr<const SimInputSource> current_;
     bool ignoresSelect_ = false;

@@ -1,11 +1,15 @@
 // A system notification of the simulated desktop: observers subscribe, and each post reaches
 // every observer later on the main lane, as the system's notification centers deliver them.
+// Subscribing, unsubscribing and posting may happen on any thread; the list of observers has a
+// small lock of its own (a subscription may outlive the desktop), never held while an observer
+// runs.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -23,11 +27,22 @@ public:
 
     // Destroying the subscription removes the observer, also after the notice itself is gone.
     Subscription subscribe(Callback callback) {
-        uint64_t id = state_->nextID++;
-        state_->observers.emplace(id, std::move(callback));
+        uint64_t id = 0;
+        {
+            std::lock_guard guard(state_->mutex);
+            id = state_->nextID++;
+            state_->observers.emplace(id, std::move(callback));
+        }
         std::weak_ptr<State> weak = state_;
         return Subscription([weak, id] {
-            if (auto state = weak.lock()) state->observers.erase(id);
+            auto state = weak.lock();
+            if (!state) return;
+            Callback removed;  // released outside the lock: it may own anything
+            std::lock_guard guard(state->mutex);
+            auto it = state->observers.find(id);
+            if (it == state->observers.end()) return;
+            removed = std::move(it->second);
+            state->observers.erase(it);
         });
     }
 
@@ -38,20 +53,31 @@ public:
             auto state = weak.lock();
             if (!state) return;
             std::vector<uint64_t> ids;
-            for (const auto& entry : state->observers) ids.push_back(entry.first);
+            {
+                std::lock_guard guard(state->mutex);
+                for (const auto& entry : state->observers) ids.push_back(entry.first);
+            }
             for (uint64_t id : ids) {
-                auto it = state->observers.find(id);
-                if (it == state->observers.end()) continue;
-                auto callback = it->second;  // the observer may unsubscribe while it runs
+                Callback callback;  // a copy: the observer may unsubscribe while it runs
+                {
+                    std::lock_guard guard(state->mutex);
+                    auto it = state->observers.find(id);
+                    if (it == state->observers.end()) continue;
+                    callback = it->second;
+                }
                 std::apply(callback, values);
             }
         });
     }
 
-    std::size_t observerCount() const { return state_->observers.size(); }
+    std::size_t observerCount() const {
+        std::lock_guard guard(state_->mutex);
+        return state_->observers.size();
+    }
 
 private:
     struct State {
+        std::mutex mutex;
         uint64_t nextID = 1;
         std::map<uint64_t, Callback> observers;
     };

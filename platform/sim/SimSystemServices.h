@@ -1,13 +1,16 @@
 // The smaller system services of the simulated desktop: secure input, the HID keyboard
-// monitor, screen lock, sounds and the login item, each with the switches tests need.
+// monitor, screen lock, sounds and the login item, each with the switches tests need. Safe to
+// call from any thread.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/SystemServices.h"
+#include "platform/sim/SimLock.h"
 #include "platform/sim/SimNotice.h"
 #include "platform/sim/SimWorkspace.h"
 #include "support/dispatch/Dispatch.h"
@@ -19,7 +22,7 @@ namespace tavix {
 class SimSecureInput : public SecureInputProbe {
 public:
     SimSecureInput(SimWorkspace& workspace, Clock& clock);
-    // Takes queryDelay() seconds of virtual time, like a slow system query.
+    // Takes queryDelay() seconds (on the dispatch clock), like a slow system query.
     bool isSecureEventInputEnabled() override;
 
     void setHeldByOtherClient(bool held) { heldByOtherClient_ = held; }
@@ -29,25 +32,27 @@ public:
 private:
     SimWorkspace& workspace_;
     Clock& clock_;
-    bool heldByOtherClient_ = false;
-    double queryDelay_ = 0;
-    int queryCount_ = 0;
+    std::atomic<bool> heldByOtherClient_ = false;
+    std::atomic<double> queryDelay_ = 0;
+    std::atomic<int> queryCount_ = 0;
 };
 
 // Raw key presses of the hardware keyboard, seen below the event taps (a swallowed key is
 // still seen). Access starts granted.
 class SimHidMonitor : public HidMonitor {
 public:
-    HidAccess checkListenAccess() override { return access_; }
+    explicit SimHidMonitor(SimLockRef lock = makeSimLock());
+
+    HidAccess checkListenAccess() override;
     // An undecided access becomes answerOnRequest(); a decided one stays as it is.
     bool requestListenAccess() override;
     bool start(RunLoop& runLoop, std::function<void(uint32_t usage, bool pressed)> onKey) override;
     void stop() override;
 
-    void setAccess(HidAccess access) { access_ = access; }
-    void setAnswerOnRequest(HidAccess answer) { answerOnRequest_ = answer; }
-    int requestCount() const { return requestCount_; }
-    bool isRunning() const { return listener_ != nullptr; }
+    void setAccess(HidAccess access);
+    void setAnswerOnRequest(HidAccess answer);
+    int requestCount() const;
+    bool isRunning() const;
     // The desktop reports a hardware key (a HID usage of page 7) to the running listener.
     void deliver(uint32_t usage, bool pressed);
 
@@ -55,9 +60,10 @@ private:
     struct Listener {
         RunLoop* runLoop = nullptr;
         std::function<void(uint32_t, bool)> onKey;
-        bool active = true;
+        std::atomic<bool> active = true;
     };
 
+    const SimLockRef lock_;
     HidAccess access_ = HidAccess::granted;
     HidAccess answerOnRequest_ = HidAccess::denied;
     int requestCount_ = 0;
@@ -66,8 +72,9 @@ private:
 
 class SimScreenLock : public ScreenLockService {
 public:
-    explicit SimScreenLock(Dispatch& dispatch) : changed_(dispatch) {}
-    bool isLocked() override { return locked_; }
+    explicit SimScreenLock(Dispatch& dispatch, SimLockRef lock = makeSimLock())
+        : lock_(std::move(lock)), changed_(dispatch) {}
+    bool isLocked() override;
     Subscription onScreenLockChanged(std::function<void(bool locked)> callback) override {
         return changed_.subscribe(std::move(callback));
     }
@@ -75,6 +82,7 @@ public:
     void setLocked(bool locked);
 
 private:
+    const SimLockRef lock_;
     bool locked_ = false;
     sim::Notice<bool> changed_;
 };
@@ -82,26 +90,30 @@ private:
 // Records the names played; every non-empty name exists.
 class SimSoundPlayer : public SoundPlayer {
 public:
+    explicit SimSoundPlayer(SimLockRef lock = makeSimLock()) : lock_(std::move(lock)) {}
     bool play(const std::string& name) override;
-    const std::vector<std::string>& played() const { return played_; }
+    std::vector<std::string> played() const;
 
 private:
+    const SimLockRef lock_;
     std::vector<std::string> played_;
 };
 
 class SimLoginItems : public LoginItemService {
 public:
-    LoginItemStatus status() override { return status_; }
+    explicit SimLoginItems(SimLockRef lock = makeSimLock()) : lock_(std::move(lock)) {}
+    LoginItemStatus status() override;
     bool registerItem(std::string& error) override;
     bool unregisterItem(std::string& error) override;
 
-    void setStatus(LoginItemStatus status) { status_ = status; }
+    void setStatus(LoginItemStatus status);
     // While set, registering and unregistering fail with this message.
-    void setFailure(std::optional<std::string> message) { failure_ = std::move(message); }
+    void setFailure(std::optional<std::string> message);
 
 private:
     bool change(LoginItemStatus target, std::string& error);
 
+    const SimLockRef lock_;
     LoginItemStatus status_ = LoginItemStatus::notRegistered;
     std::optional<std::string> failure_;
 };

@@ -16,83 +16,84 @@ public:
           timeout_(messagingTimeout) {}
 
     AXStatus role(std::string& out) const override {
-        SimTextField* field = nullptr;
-        if (auto status = reach(Kind::identity, field); status != AXStatus::success) return status;
-        out = field->role();
-        return AXStatus::success;
+        return reach(Kind::identity, [&](SimTextField& field) {
+            out = field.role();
+            return AXStatus::success;
+        });
     }
     AXStatus subrole(std::string& out) const override {
-        SimTextField* field = nullptr;
-        if (auto status = reach(Kind::identity, field); status != AXStatus::success) return status;
-        if (!field->isPassword()) return AXStatus::noValue;
-        out = kSecureSubrole;
-        return AXStatus::success;
+        return reach(Kind::identity, [&](SimTextField& field) {
+            if (!field.isPassword()) return AXStatus::noValue;
+            out = kSecureSubrole;
+            return AXStatus::success;
+        });
     }
     AXStatus selectedRange(TextRange& out) const override {
-        SimTextField* field = nullptr;
-        if (auto status = reach(Kind::selection, field); status != AXStatus::success) return status;
-        out = field->selection();
-        return AXStatus::success;
+        return reach(Kind::selection, [&](SimTextField& field) {
+            out = field.selection();
+            return AXStatus::success;
+        });
     }
     AXStatus setSelectedRange(TextRange range) override {
-        SimTextField* field = nullptr;
-        if (auto status = reach(Kind::selection, field); status != AXStatus::success) return status;
-        if (field->accessibility() == SimAxSupport::ignoresWrites) return AXStatus::success;
-        return field->setSelection(range) ? AXStatus::success : AXStatus::illegalArgument;
+        return reach(Kind::selection, [&](SimTextField& field) {
+            if (field.accessibility() == SimAxSupport::ignoresWrites) return AXStatus::success;
+            return field.setSelection(range) ? AXStatus::success : AXStatus::illegalArgument;
+        });
     }
     AXStatus selectedText(std::u16string& out) const override {
-        SimTextField* field = nullptr;
-        if (auto status = reach(Kind::content, field); status != AXStatus::success) return status;
-        TextRange range = field->selection();
-        out = field->utf16().substr(static_cast<std::size_t>(range.location),
-                                    static_cast<std::size_t>(range.length));
-        return AXStatus::success;
+        return reach(Kind::content, [&](SimTextField& field) {
+            TextRange range = field.selection();
+            out = field.utf16().substr(static_cast<std::size_t>(range.location),
+                                       static_cast<std::size_t>(range.length));
+            return AXStatus::success;
+        });
     }
     AXStatus setSelectedText(const std::u16string& text) override {
-        SimTextField* field = nullptr;
-        if (auto status = reach(Kind::content, field); status != AXStatus::success) return status;
-        if (field->accessibility() != SimAxSupport::ignoresWrites) field->writeSelectedText(text);
-        return AXStatus::success;
+        return reach(Kind::content, [&](SimTextField& field) {
+            if (field.accessibility() != SimAxSupport::ignoresWrites) field.writeSelectedText(text);
+            return AXStatus::success;
+        });
     }
     AXStatus stringForRange(TextRange range, std::u16string& out) const override {
-        SimTextField* field = nullptr;
-        if (auto status = reach(Kind::content, field); status != AXStatus::success) return status;
-        const auto size = static_cast<int64_t>(field->utf16().size());
-        if (range.location < 0 || range.length < 0 || range.location + range.length > size) {
-            return AXStatus::illegalArgument;
-        }
-        out = field->utf16().substr(static_cast<std::size_t>(range.location),
-                                    static_cast<std::size_t>(range.length));
-        return AXStatus::success;
+        return reach(Kind::content, [&](SimTextField& field) {
+            const std::u16string text = field.utf16();
+            const auto size = static_cast<int64_t>(text.size());
+            if (range.location < 0 || range.length < 0 || range.location + range.length > size) {
+                return AXStatus::illegalArgument;
+            }
+            out = text.substr(static_cast<std::size_t>(range.location),
+                              static_cast<std::size_t>(range.length));
+            return AXStatus::success;
+        });
     }
     AXStatus numberOfCharacters(int64_t& out) const override {
-        SimTextField* field = nullptr;
-        if (auto status = reach(Kind::selection, field); status != AXStatus::success) return status;
-        out = static_cast<int64_t>(field->utf16().size());
-        return AXStatus::success;
+        return reach(Kind::selection, [&](SimTextField& field) {
+            out = static_cast<int64_t>(field.utf16().size());
+            return AXStatus::success;
+        });
     }
     AXStatus isSettable(AXAttribute attribute, bool& out) const override {
-        SimTextField* field = nullptr;
-        if (auto status = reach(Kind::identity, field); status != AXStatus::success) return status;
-        switch (attribute) {
-            case AXAttribute::value:
-            case AXAttribute::selectedText:
-                if (field->accessibility() == SimAxSupport::unsupported) {
-                    return AXStatus::attributeUnsupported;
-                }
-                out = !field->isPassword();
-                return AXStatus::success;
-            case AXAttribute::selectedTextRange:
-                if (field->accessibility() == SimAxSupport::unsupported) {
-                    return AXStatus::attributeUnsupported;
-                }
-                out = true;
-                return AXStatus::success;
-            case AXAttribute::focusedElement:
-                out = false;
-                return AXStatus::success;
-        }
-        return AXStatus::attributeUnsupported;
+        return reach(Kind::identity, [&](SimTextField& field) {
+            switch (attribute) {
+                case AXAttribute::value:
+                case AXAttribute::selectedText:
+                    if (field.accessibility() == SimAxSupport::unsupported) {
+                        return AXStatus::attributeUnsupported;
+                    }
+                    out = !field.isPassword();
+                    return AXStatus::success;
+                case AXAttribute::selectedTextRange:
+                    if (field.accessibility() == SimAxSupport::unsupported) {
+                        return AXStatus::attributeUnsupported;
+                    }
+                    out = true;
+                    return AXStatus::success;
+                case AXAttribute::focusedElement:
+                    out = false;
+                    return AXStatus::success;
+            }
+            return AXStatus::attributeUnsupported;
+        });
     }
     void setMessagingTimeout(double seconds) override { timeout_ = seconds; }
     bool isSameElement(const AccessibleElement& other) const override {
@@ -105,13 +106,19 @@ private:
     // content: the text itself.
     enum class Kind { identity, selection, content };
 
-    AXStatus reach(Kind kind, SimTextField*& out) const {
+    // Runs `operation` on the field under the desktop's lock, so that one call sees the field
+    // as it was at one moment; an unresponsive application is waited for without the lock.
+    template <typename Operation>
+    AXStatus reach(Kind kind, Operation&& operation) const {
         if (!trust_->trusted) return AXStatus::apiDisabled;
         auto field = field_.lock();
         if (!field) return AXStatus::invalidElement;
+        std::unique_lock guard(field->lock());
         switch (field->accessibility()) {
             case SimAxSupport::unresponsive:
-                clock_.sleepFor(timeout_ > 0 ? timeout_ : SimTextAccess::kDefaultMessagingTimeout);
+                guard.unlock();
+                clock_.sleepFor(timeout_ > 0 ? timeout_.load()
+                                             : SimTextAccess::kDefaultMessagingTimeout);
                 return AXStatus::cannotComplete;
             case SimAxSupport::unsupported:
                 if (kind != Kind::identity) return AXStatus::attributeUnsupported;
@@ -121,14 +128,13 @@ private:
                 break;
         }
         if (kind == Kind::content && field->isPassword()) return AXStatus::attributeUnsupported;
-        out = field.get();
-        return AXStatus::success;
+        return operation(*field);
     }
 
     std::weak_ptr<SimTextField> field_;
     std::shared_ptr<const SimTextAccess::Trust> trust_;
     Clock& clock_;
-    double timeout_;
+    std::atomic<double> timeout_;
 };
 
 }  // namespace
@@ -137,8 +143,9 @@ SimTextAccess::SimTextAccess(SimWorkspace& workspace, Clock& clock)
     : workspace_(workspace), clock_(clock) {}
 
 bool SimTextAccess::isProcessTrusted(bool prompt) {
-    if (!trust_->trusted && prompt) ++promptCount_;
-    return trust_->trusted;
+    const bool trusted = trust_->trusted;
+    if (!trusted && prompt) ++promptCount_;
+    return trusted;
 }
 
 std::shared_ptr<AccessibleElement> SimTextAccess::focusedElement(int pid, double messagingTimeout,
@@ -167,7 +174,9 @@ std::shared_ptr<AccessibleElement> SimTextAccess::focusedElement(int pid, double
 
 std::optional<TextAccessService::Rect> SimTextAccess::caretBounds(int pid) {
     auto field = workspace_.focusedField(pid);
-    if (!field || !trust_->trusted || field->accessibility() == SimAxSupport::unresponsive ||
+    if (!field || !trust_->trusted) return std::nullopt;
+    SimGuard guard(field->lock());
+    if (field->accessibility() == SimAxSupport::unresponsive ||
         field->accessibility() == SimAxSupport::unsupported) {
         return std::nullopt;
     }

@@ -1,9 +1,11 @@
 // Accessibility text access on the simulated desktop (the TextAccessService port). Elements
 // are the focused fields of simulated applications; how each answers is the field's
 // SimAxSupport. Password fields answer with role "AXTextField" and subrole
-// "AXSecureTextField" and never reveal or take text (attributeUnsupported).
+// "AXSecureTextField" and never reveal or take text (attributeUnsupported). Elements may be
+// used from any thread; each call sees its field at one moment (under the desktop's lock).
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "platform/TextAccess.h"
@@ -33,14 +35,14 @@ public:
     int promptCount() const { return promptCount_; }
 
     struct Trust {
-        bool trusted = true;
+        std::atomic<bool> trusted = true;
     };
 
 private:
     SimWorkspace& workspace_;
     Clock& clock_;
     std::shared_ptr<Trust> trust_ = std::make_shared<Trust>();
-    int promptCount_ = 0;
+    std::atomic<int> promptCount_ = 0;
 };
 
 }  // namespace tavix

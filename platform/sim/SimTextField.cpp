@@ -30,21 +30,44 @@ uint32_t modifierStateFor(uint64_t flags) {
 
 }  // namespace
 
-SimTextField::SimTextField(int pid, SimFieldOptions options, Rect frame)
-    : pid_(pid), options_(std::move(options)), frame_(frame) {
+SimTextField::SimTextField(int pid, SimFieldOptions options, Rect frame, SimLockRef lock)
+    : lock_(std::move(lock)), pid_(pid), options_(std::move(options)), frame_(frame) {
     setText(options_.text);
 }
 
 std::string SimTextField::text() const {
+    SimGuard guard(*lock_);
     return utf16ToUtf8(text_);
 }
 
+std::u16string SimTextField::utf16() const {
+    SimGuard guard(*lock_);
+    return text_;
+}
+
 TextRange SimTextField::selection() const {
+    SimGuard guard(*lock_);
     return {static_cast<int64_t>(selectionStart()),
             static_cast<int64_t>(selectionEnd() - selectionStart())};
 }
 
+int64_t SimTextField::caret() const {
+    SimGuard guard(*lock_);
+    return static_cast<int64_t>(focus_);
+}
+
+SimAxSupport SimTextField::accessibility() const {
+    SimGuard guard(*lock_);
+    return options_.accessibility;
+}
+
+void SimTextField::setAccessibility(SimAxSupport support) {
+    SimGuard guard(*lock_);
+    options_.accessibility = support;
+}
+
 void SimTextField::setText(std::string_view utf8) {
+    SimGuard guard(*lock_);
     text_ = utf8ToUtf16(utf8);
     anchor_ = focus_ = text_.size();
     undoStack_.clear();
@@ -55,6 +78,7 @@ void SimTextField::setText(std::string_view utf8) {
 void SimTextField::handleKeyEvent(const Event& event, const KeyLayout* layout,
                                   uint32_t keyboardType) {
     if (event.type != EventType::keyDown) return;
+    SimGuard guard(*lock_);
     if (!event.unicodeText.empty()) {
         deadKeyState_ = 0;
         if (!isControlText(event.unicodeText)) insert(event.unicodeText, event.sourceStateID);
@@ -130,6 +154,7 @@ void SimTextField::eraseRange(std::size_t from, std::size_t to) {
 }
 
 void SimTextField::insert(std::u16string_view text, int64_t source) {
+    SimGuard guard(*lock_);
     if (text.empty() && anchor_ == focus_) return;
     beginEdit(source);
     std::size_t start = selectionStart();
@@ -138,12 +163,14 @@ void SimTextField::insert(std::u16string_view text, int64_t source) {
 }
 
 void SimTextField::writeSelectedText(std::u16string_view text) {
+    SimGuard guard(*lock_);
     breakGroup();
     insert(text, kAccessibilitySource);
     breakGroup();
 }
 
 void SimTextField::deleteBackward(int64_t source) {
+    SimGuard guard(*lock_);
     if (anchor_ != focus_) {
         beginEdit(source);
         eraseRange(selectionStart(), selectionEnd());
@@ -158,6 +185,7 @@ void SimTextField::deleteBackward(int64_t source) {
 }
 
 void SimTextField::deleteForward(int64_t source) {
+    SimGuard guard(*lock_);
     if (anchor_ != focus_) {
         beginEdit(source);
         eraseRange(selectionStart(), selectionEnd());
@@ -195,6 +223,7 @@ void SimTextField::placeCaret(std::size_t offset, bool extend) {
 
 bool SimTextField::setSelection(TextRange range) {
     if (range.location < 0 || range.length < 0) return false;
+    SimGuard guard(*lock_);
     auto start = static_cast<std::size_t>(range.location);
     auto end = start + static_cast<std::size_t>(range.length);
     if (end > text_.size()) return false;
@@ -209,21 +238,25 @@ bool SimTextField::setSelection(TextRange range) {
 }
 
 std::size_t SimTextField::clusterCount() const {
+    SimGuard guard(*lock_);
     return graphemeBoundaries(text_).size() - 1;
 }
 
 std::size_t SimTextField::caretCluster() const {
+    SimGuard guard(*lock_);
     auto boundaries = graphemeBoundaries(text_);
     auto it = std::upper_bound(boundaries.begin(), boundaries.end(), focus_);
     return static_cast<std::size_t>(std::distance(boundaries.begin(), it)) - 1;
 }
 
 void SimTextField::setCaretToCluster(std::size_t index) {
+    SimGuard guard(*lock_);
     auto boundaries = graphemeBoundaries(text_);
     placeCaret(boundaries[std::min(index, boundaries.size() - 1)], false);
 }
 
 bool SimTextField::undo() {
+    SimGuard guard(*lock_);
     if (undoStack_.empty()) return false;
     const Snapshot& snapshot = undoStack_.back();
     text_ = snapshot.text;

@@ -16,6 +16,9 @@
 // source starts a new group. Command-Z restores the field as it was before the last group, so
 // a correction typed by a synthetic source is undone as a whole while the user's own typing
 // before it stays. There is no redo.
+//
+// Every method takes the desktop's lock, so the test's thread may read a field while the window
+// server types into it and a worker edits it through the accessibility port.
 #pragma once
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include "platform/Events.h"
 #include "platform/InputSources.h"
 #include "platform/TextAccess.h"
+#include "platform/sim/SimLock.h"
 
 namespace tavix {
 
@@ -54,20 +58,23 @@ public:
     // The source id of edits made through the accessibility port.
     static constexpr int64_t kAccessibilitySource = -1;
 
-    SimTextField(int pid, SimFieldOptions options, Rect frame);
+    SimTextField(int pid, SimFieldOptions options, Rect frame, SimLockRef lock = makeSimLock());
 
     int pid() const { return pid_; }
     std::string text() const;
-    const std::u16string& utf16() const { return text_; }
+    // A copy: the text may change on another thread right after.
+    std::u16string utf16() const;
     // The selected range; length 0 means the caret at `location`.
     TextRange selection() const;
     // The moving end of the selection (where the caret is drawn).
-    int64_t caret() const { return static_cast<int64_t>(focus_); }
+    int64_t caret() const;
     bool isPassword() const { return options_.password; }
     const std::string& role() const { return options_.role; }
-    SimAxSupport accessibility() const { return options_.accessibility; }
-    void setAccessibility(SimAxSupport support) { options_.accessibility = support; }
+    SimAxSupport accessibility() const;
+    void setAccessibility(SimAxSupport support);
     const Rect& frame() const { return frame_; }
+    // The desktop's lock: held across several calls, they see the field unchanged in between.
+    SimLock& lock() const { return *lock_; }
 
     // One event that reached the field through the session stream.
     void handleKeyEvent(const Event& event, const KeyLayout* layout, uint32_t keyboardType);
@@ -106,7 +113,8 @@ private:
     std::size_t selectionStart() const { return std::min(anchor_, focus_); }
     std::size_t selectionEnd() const { return std::max(anchor_, focus_); }
 
-    int pid_;
+    const SimLockRef lock_;
+    const int pid_;
     SimFieldOptions options_;
     Rect frame_;
     std::u16string text_;

@@ -1,5 +1,6 @@
 // The applications of the simulated desktop (the Workspace port): running applications, the
-// frontmost one, their text fields and which field each application has focused.
+// frontmost one, their text fields and which field each application has focused. Safe to call
+// from any thread (under the desktop's lock).
 #pragma once
 
 #include <map>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/SystemServices.h"
+#include "platform/sim/SimLock.h"
 #include "platform/sim/SimNotice.h"
 #include "platform/sim/SimTextField.h"
 
@@ -19,7 +21,8 @@ public:
     // The pid the simulated Tavix runs as unless a test chooses another.
     static constexpr int kDefaultOwnPid = 4242;
 
-    explicit SimWorkspace(Dispatch& dispatch);
+    // Fields made here share the lock.
+    explicit SimWorkspace(Dispatch& dispatch, SimLockRef lock = makeSimLock());
 
     std::optional<RunningApplication> frontmostApplication() override;
     std::vector<RunningApplication> runningApplications() override;
@@ -30,8 +33,8 @@ public:
     // Both are recorded and succeed.
     bool openURL(const std::string& url) override;
     bool revealFile(const std::string& path) override;
-    int currentProcessID() const override { return ownPid_; }
-    void setCurrentProcessID(int pid) { ownPid_ = pid; }
+    int currentProcessID() const override;
+    void setCurrentProcessID(int pid);
 
     // Starts an application (not frontmost yet) and answers its pid; pids count up from 501.
     int launch(const std::string& bundleID, const std::string& name);
@@ -52,8 +55,8 @@ public:
     std::shared_ptr<SimTextField> fieldAt(Point point) const;
     std::optional<RunningApplication> application(int pid) const;
 
-    const std::vector<std::string>& openedURLs() const { return openedURLs_; }
-    const std::vector<std::string>& revealedFiles() const { return revealedFiles_; }
+    std::vector<std::string> openedURLs() const;
+    std::vector<std::string> revealedFiles() const;
 
 private:
     struct App {
@@ -62,6 +65,7 @@ private:
         std::shared_ptr<SimTextField> focused;
     };
 
+    const SimLockRef lock_;
     std::map<int, App> apps_;  // by pid, so listings come in launch order
     std::optional<int> frontmost_;
     int nextPid_ = 501;

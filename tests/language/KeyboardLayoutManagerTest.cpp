@@ -254,7 +254,7 @@ TEST(KeyboardLayoutManagerTest, DriftCheckRepairsAStaleSelection) {
 
 TEST(KeyboardLayoutManagerTest, DriftCheckWithoutCachedSelectionCountsAsDrift) {
     SimLayouts sim({"us", "ru"});
-    sim.desktop.dispatch().runUntilIdle();
+    sim.desktop.simulation().runUntilIdle();
     sim.layouts->invalidate();
     sim.desktop.inputSources().selectByHand("ru");
     EXPECT_TRUE(sim.layouts->checkDrift("unlock"));

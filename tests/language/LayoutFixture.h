@@ -72,7 +72,7 @@ public:
                                                           QualityOfService::userInteractive);
         }
         keyQueue->async(block);
-        desktop.dispatch().runUntilIdle();
+        desktop.simulation().runUntilIdle();
     }
 
     SimDesktop desktop;

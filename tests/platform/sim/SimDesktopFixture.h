@@ -1,5 +1,6 @@
 // The scene most simulated-desktop tests start from: layouts us and ru (us current), one
-// editor application in front with an empty focused field, and a tap thread.
+// editor application in front with an empty focused field, and a tap thread. SimDesktopFixture
+// runs it in virtual time, SimScene in either.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -49,6 +50,35 @@ protected:
     }
 
     SimDesktop desktop;
+    SimTextField* field = nullptr;
+    std::shared_ptr<RunLoop> tapLoop;
+};
+
+// The same scene on a desktop of either kind, for tests that run in virtual and in real time.
+// In real time keys follow each other a millisecond apart.
+class SimScene {
+public:
+    explicit SimScene(bool realTime)
+        : owned_(realTime ? SimDesktop::realTime() : std::make_unique<SimDesktop>()),
+          desktop(*owned_) {
+        EXPECT_TRUE(desktop.enableLayouts({"us", "ru"}));
+        field = &desktop.launchWithField("org.example.editor", "Editor");
+        tapLoop = desktop.dispatch().startThread("com.tavix.event-tap",
+                                                 QualityOfService::userInteractive);
+        if (realTime) desktop.setKeyInterval(0.001);
+        EXPECT_TRUE(desktop.settle());
+    }
+    // The tap thread ends before the desktop; in real time the desktop would join it anyway.
+    ~SimScene() {
+        tapLoop->stop();
+        desktop.dispatch().joinThread(*tapLoop);
+    }
+
+private:
+    std::unique_ptr<SimDesktop> owned_;
+
+public:
+    SimDesktop& desktop;
     SimTextField* field = nullptr;
     std::shared_ptr<RunLoop> tapLoop;
 };

@@ -215,6 +215,59 @@ TEST_F(EventStreamTest, StreamStaysInOrderBehindASlowTap) {
     EXPECT_TRUE(tap->isEnabled());
 }
 
+// A tap manager replays held-back keys past the taps while a key the user typed still waits at
+// a tap: from its tap thread while that key's callback is busy, or from within the callback
+// itself. The replayed events reach the application first, in their order, and a key the tap
+// passed on before them stays ahead of them.
+TEST(EventStreamOrderTest, EventsPostedAfterTheTapsAreNotHeldBehindAnEventAtATap) {
+    struct Case {
+        const char* name;
+        bool realTime;
+        bool replayInCallback;  // else from a main-queue block while the callback sleeps
+    };
+    const Case cases[] = {
+        {"virtual time, during a slow callback", false, false},
+        {"virtual time, from the callback", false, true},
+        {"real time, during a slow callback", true, false},
+        {"real time, from the callback", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimScene scene(c.realTime);
+        SimDesktop& desktop = scene.desktop;
+        auto source = desktop.events().createPrivateEventSource();
+        auto replay = [&] {
+            for (const char16_t* text : {u"1", u"2"}) {
+                desktop.events().post(source->makeUnicodeEvent(text, true),
+                                      TapLocation::annotatedSession);
+            }
+        };
+        std::string textWhileHeld;
+        auto tap = desktop.events().createTap(
+            TapPlacement::headInsert, TapOptions::defaultTap, eventMaskBit(EventType::keyDown),
+            [&](EventType, const Event& event) -> std::optional<Event> {
+                if (event.sourceStateID == kHidSystemStateID && event.keyCode == KeyCode::a) {
+                    if (c.replayInCallback) replay();
+                    desktop.dispatch().clock().sleepFor(0.3);
+                    textWhileHeld = scene.field->text();
+                }
+                return event;
+            },
+            *scene.tapLoop);
+        SourceToken later;
+        if (!c.replayInCallback) later = desktop.dispatch().mainQueue().asyncAfter(0.1, replay);
+
+        desktop.pressKeyNoWait(11);  // b: passes the tap at once
+        desktop.pressKeyNoWait(KeyCode::a);
+        ASSERT_TRUE(desktop.settle());
+
+        EXPECT_EQ(textWhileHeld, "b12");
+        EXPECT_EQ(scene.field->text(), "b12a");
+        EXPECT_TRUE(tap->isEnabled());
+        tap->invalidate();
+    }
+}
+
 TEST_F(EventStreamTest, TapLifecycle) {
     desktop.events().setTapFilter([](TapPlacement, TapOptions options, uint64_t) {
         return options != TapOptions::listenOnly;
