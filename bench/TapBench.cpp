@@ -55,18 +55,18 @@ Event key(EventType type, uint16_t keyCode) {
 const std::vector<uint16_t> kLetters = {17, 4,  14, 12, 32, 34, 8,  40, 11, 15, 31,
                                         13, 45, 3,  31, 7,  38, 32, 46, 35, 1};
 // "hello world " and "ok then ": words that stay as typed, each ended by Space.
-const std::vector<uint16_t> kWords = {4,  14, 37, 37, 31, 49, 13, 31, 15, 37, 2,  49,
-                                      31, 40, 49, 17, 4,  14, 45, 49};
+const std::vector<uint16_t> kWords = {4, 14, 37, 37, 31, 49, 13, 31, 15, 37,
+                                      2, 49, 31, 40, 49, 17, 4,  14, 45, 49};
 
 void runKeys(benchmark::State& state, Setup& setup, const std::vector<uint16_t>& keys) {
     EventTapManager& tap = setup.tap();
     std::size_t i = 0;
     for (auto _ : state) {
         const uint16_t code = keys[i++ % keys.size()];
-        benchmark::DoNotOptimize(tap.keyboardCallback(EventType::keyDown,
-                                                      key(EventType::keyDown, code)));
-        benchmark::DoNotOptimize(tap.keyboardCallback(EventType::keyUp,
-                                                      key(EventType::keyUp, code)));
+        benchmark::DoNotOptimize(
+            tap.keyboardCallback(EventType::keyDown, key(EventType::keyDown, code)));
+        benchmark::DoNotOptimize(
+            tap.keyboardCallback(EventType::keyUp, key(EventType::keyUp, code)));
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("per key (down and up)");

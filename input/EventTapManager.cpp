@@ -104,18 +104,18 @@ bool EventTapManager::start() {
     }
 
     // The 2-second health check on its own queue.
-    healthTimer_ = scheduleRepeating(*healthQueue_, kHealthInterval, kHealthInterval,
-                                     weakCall(weak, [](EventTapManager& self) {
-                                         self.checkTapHealth("healthcheck");
-                                     }));
+    healthTimer_ = scheduleRepeating(
+        *healthQueue_, kHealthInterval, kHealthInterval,
+        weakCall(weak, [](EventTapManager& self) { self.checkTapHealth("healthcheck"); }));
     // The 2-second secure-input refresh on the main thread, while the screen is not locked.
-    secureInputTimer_ = dispatch_.mainRunLoop().addTimer(
-        kHealthInterval, kHealthInterval, weakCall(weak, [](EventTapManager& self) {
-            if (!self.isScreenLocked()) self.secureInput_->refresh();
-        }));
+    secureInputTimer_ = dispatch_.mainRunLoop().addTimer(kHealthInterval, kHealthInterval,
+                                                         weakCall(weak, [](EventTapManager& self) {
+                                                             if (!self.isScreenLocked())
+                                                                 self.secureInput_->refresh();
+                                                         }));
     if (platform_.screenLock) {
-        lockSubscription_ = platform_.screenLock->onScreenLockChanged(
-            weakCall(weak, [](EventTapManager& self, bool locked) { self.screenLockChanged(locked); }));
+        lockSubscription_ = platform_.screenLock->onScreenLockChanged(weakCall(
+            weak, [](EventTapManager& self, bool locked) { self.screenLockChanged(locked); }));
     }
     if (platform_.hid && watchdogEnabled_ && watchdogEnabled_()) {
         auto watchdog = std::make_unique<InputMonitorWatchdog>(

@@ -49,8 +49,7 @@
 
 namespace tavix {
 
-class EventTapManager : public TapControl,
-                        public std::enable_shared_from_this<EventTapManager> {
+class EventTapManager : public TapControl, public std::enable_shared_from_this<EventTapManager> {
 public:
     // Event masks of the three taps.
     static constexpr uint64_t kKeyboardMask = eventMaskBit(EventType::keyDown) |
@@ -180,11 +179,11 @@ public:
     void publishPausedState(bool paused, bool latched);
 
     // --- State, for the application's readers and for tests ---
-    int tapGeneration() const;  // any thread
-    bool isQuarantined() const;  // any thread
-    DisableCause disableCause() const;  // any thread
-    bool isGuardArmed() const;  // any thread
-    uint64_t blockID() const;  // any thread
+    int tapGeneration() const;                      // any thread
+    bool isQuarantined() const;                     // any thread
+    DisableCause disableCause() const;              // any thread
+    bool isGuardArmed() const;                      // any thread
+    uint64_t blockID() const;                       // any thread
     std::pair<bool, bool> pausedIndicator() const;  // any thread: (paused, latched)
     // Tap thread.
     const TapCircuitBreaker& breaker() const { return breaker_; }

@@ -122,7 +122,8 @@ bool EventTapManager::armGuard() {
         },
         *loop);
     const double milliseconds = (now() - started) * 1000.0;
-    if (milliseconds > kSlowGuardCreationMs) telemetry().slowCall("mouse_guard_create", milliseconds);
+    if (milliseconds > kSlowGuardCreationMs)
+        telemetry().slowCall("mouse_guard_create", milliseconds);
     if (!guardTap) {
         std::lock_guard guard(lock_);
         shared_.guardArming = false;
@@ -157,9 +158,8 @@ void EventTapManager::disarmGuard() {
     // Torn down a little later, on the tap thread; meanwhile, with no block, it passes every
     // mouse event.
     dispatch_.globalQueue(QualityOfService::utility)
-        .asyncAfter(kGuardTeardownDelay, [guardTap, loop] {
-            loop->perform([guardTap] { guardTap->invalidate(); });
-        });
+        .asyncAfter(kGuardTeardownDelay,
+                    [guardTap, loop] { loop->perform([guardTap] { guardTap->invalidate(); }); });
 }
 
 std::optional<Event> EventTapManager::guardCallback(EventType type, const Event& event) {
@@ -185,8 +185,8 @@ std::optional<Event> EventTapManager::guardCallback(EventType type, const Event&
 void EventTapManager::replayPendingEvents(bool paced) {
     double pause = 0;
     if (paced && !pendingEventsOverflowed_) {
-        pause = replayPacingProvider && !replayPacingProvider() ? kFastReplayPause
-                                                                : kSlowReplayPause;
+        pause =
+            replayPacingProvider && !replayPacingProvider() ? kFastReplayPause : kSlowReplayPause;
     }
     auto sink = [this](const Event& event) {
         if (replayEventSink) {

@@ -54,9 +54,8 @@ void EventTapManager::handleUserInputDisable() {
         shared_.disableCause = DisableCause::userInput;
     }
     if (!isChargeable() || breaker_.isLatched || breaker_.pausedUntil > now()) return;
-    healthQueue_->async(weakCall(weak_from_this(), [](EventTapManager& self) {
-        self.checkTapHealth("callback-reenable");
-    }));
+    healthQueue_->async(weakCall(
+        weak_from_this(), [](EventTapManager& self) { self.checkTapHealth("callback-reenable"); }));
 }
 
 void EventTapManager::reportTapDisabled(Telemetry::TapDisabled report) {
@@ -149,9 +148,9 @@ void EventTapManager::reinstallTaps(const std::string& trigger) {
         const int before = shared_.reinstallFailures;
         failures = before + 1;
         shared_.reinstallFailures = failures;
-        const double wait = std::min(
-            kReinstallBaseWait * std::pow(2.0, std::min(before, kReinstallMaxDoublings)),
-            kReinstallMaxWait);
+        const double wait =
+            std::min(kReinstallBaseWait * std::pow(2.0, std::min(before, kReinstallMaxDoublings)),
+                     kReinstallMaxWait);
         shared_.nextReinstallAt = now() + wait;
         shared_.reinstallPending = false;
     }
@@ -263,10 +262,10 @@ void EventTapManager::resumeTap() {
 
 void EventTapManager::publishPausedState(bool paused, bool latched) {
     if (!dispatch_.isMainThread()) {
-        dispatch_.mainQueue().async(weakCall(weak_from_this(), [paused, latched](
-                                                                   EventTapManager& self) {
-            self.publishPausedState(paused, latched);
-        }));
+        dispatch_.mainQueue().async(
+            weakCall(weak_from_this(), [paused, latched](EventTapManager& self) {
+                self.publishPausedState(paused, latched);
+            }));
         return;
     }
     {

@@ -133,7 +133,8 @@ bool HotkeyDetector::handleChord(HotkeyMode mode, EventType type, const Event& e
 }
 
 bool HotkeyDetector::handleFn(EventType type, const Event& event, double now) {
-    if (isKeyPress(type) || (type == EventType::flagsChanged && event.keyCode != KeyCode::function)) {
+    if (isKeyPress(type) ||
+        (type == EventType::flagsChanged && event.keyCode != KeyCode::function)) {
         if (fnIsDown_) fnHadCompanionKey_ = true;
         return false;
     }

@@ -20,7 +20,8 @@ public:
 
     // `onKeystroke` runs on the watchdog's thread. The monitor and the dispatch must outlive the
     // watchdog.
-    InputMonitorWatchdog(Dispatch& dispatch, HidMonitor& monitor, std::function<void()> onKeystroke);
+    InputMonitorWatchdog(Dispatch& dispatch, HidMonitor& monitor,
+                         std::function<void()> onKeystroke);
     ~InputMonitorWatchdog();
     InputMonitorWatchdog(const InputMonitorWatchdog&) = delete;
     InputMonitorWatchdog& operator=(const InputMonitorWatchdog&) = delete;

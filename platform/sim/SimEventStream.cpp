@@ -188,9 +188,13 @@ void SimEventStream::enqueue(Event event, bool throughTaps) {
     SimGuard guard(*lock_);
     if (!life_->open) return;
     event.timestamp = dispatch_.clock().now();
+    const bool fromHardware = event.sourceStateID == kHidSystemStateID;
     Posted posted{std::move(event), throughTaps, nextArrival_++, 0};
     if (throughTaps) {
-        lastThroughTaps_ = posted.arrival;
+        // Only a program's own posts keep their order with its later posts after the taps; the
+        // keyboard is independent of them: a key the user presses while a replay is posted
+        // waits at the taps, and the replay does not wait for it.
+        if (!fromHardware) lastThroughTaps_ = posted.arrival;
     } else if (lastThroughTaps_ > routed_) {
         posted.waitFor = lastThroughTaps_;  // posted in the same breath: keep the order
     }

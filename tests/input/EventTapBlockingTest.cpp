@@ -15,6 +15,8 @@ Event keyEvent(EventType type, uint16_t keyCode, uint64_t flags = 0) {
     return event;
 }
 
+class HoldingBackInBothTimes : public testing::TestWithParam<Time> {};
+
 TEST(EventTapBlocking, HeldKeysComeBackInOrderPaced) {
     struct Row {
         const char* why;
@@ -36,7 +38,7 @@ TEST(EventTapBlocking, HeldKeysComeBackInOrderPaced) {
         f.desktop.pressKey(KeyCode::a);
         f.desktop.pressKey(KeyCode::s, EventFlags::shift);
         f.desktop.pressKey(KeyCode::d);
-        EXPECT_TRUE(f.handled.empty());
+        EXPECT_TRUE(f.handled().empty());
         EXPECT_TRUE(f.field->text().empty()) << "nothing reached the application";
 
         f.onTapThread([&] {
@@ -45,30 +47,30 @@ TEST(EventTapBlocking, HeldKeysComeBackInOrderPaced) {
             EXPECT_TRUE(f.manager->pendingEvents().empty());
         });
         // Shift's own flagsChanged records come back with their type and flags.
-        EXPECT_EQ(f.typesOf(f.replayed),
-                  (std::vector<EventType>{EventType::keyDown, EventType::keyUp,
-                                          EventType::flagsChanged, EventType::keyDown,
-                                          EventType::keyUp, EventType::flagsChanged,
-                                          EventType::keyDown, EventType::keyUp}));
-        EXPECT_EQ(f.keyCodesOf(f.replayed),
+        EXPECT_EQ(
+            f.typesOf(f.replayed()),
+            (std::vector<EventType>{EventType::keyDown, EventType::keyUp, EventType::flagsChanged,
+                                    EventType::keyDown, EventType::keyUp, EventType::flagsChanged,
+                                    EventType::keyDown, EventType::keyUp}));
+        EXPECT_EQ(f.keyCodesOf(f.replayed()),
                   (std::vector<uint16_t>{KeyCode::a, KeyCode::a, KeyCode::shift, KeyCode::s,
                                          KeyCode::s, KeyCode::shift, KeyCode::d, KeyCode::d}));
-        EXPECT_EQ(f.replayed[2].event.flags, EventFlags::shift);
-        EXPECT_EQ(f.replayed[3].event.flags, EventFlags::shift);
-        for (std::size_t i = 1; i < f.replayed.size(); ++i) {
-            EXPECT_NEAR(f.replayed[i].at - f.replayed[i - 1].at, row.pause, 1e-9) << i;
+        EXPECT_EQ(f.replayed()[2].event.flags, EventFlags::shift);
+        EXPECT_EQ(f.replayed()[3].event.flags, EventFlags::shift);
+        for (std::size_t i = 1; i < f.replayed().size(); ++i) {
+            EXPECT_NEAR(f.replayed()[i].at - f.replayed()[i - 1].at, row.pause, 1e-9) << i;
         }
         EXPECT_EQ(f.field->text(), "aSd");
         // Replayed keys come from our own source: the tap let them through untouched.
-        EXPECT_TRUE(f.handled.empty());
+        EXPECT_TRUE(f.handled().empty());
     }
 }
 
 // The replay runs on the tap thread from its first key to its last, and posts after the taps;
 // a key typed meanwhile waits at the tap for the replay to end, so it comes out after every
 // replayed key, never between them.
-TEST(EventTapBlocking, KeysTypedDuringTheReplayComeOutAfterIt) {
-    TapFixture f;
+TEST_P(HoldingBackInBothTimes, KeysTypedDuringTheReplayComeOutAfterIt) {
+    TapFixture f(GetParam());
     f.desktop.setKeyInterval(0);
     ASSERT_TRUE(f.start());
     f.onTapThread([&] { f.manager->beginBlocking(6); });
@@ -77,7 +79,8 @@ TEST(EventTapBlocking, KeysTypedDuringTheReplayComeOutAfterIt) {
     for (int i = 0; i < 4; ++i) {
         later.push_back(f.desktop.dispatch().mainQueue().asyncAfter(0.005 + 0.01 * i, [&f, i] {
             Event event;
-            event.keyCode = std::vector<uint16_t>{KeyCode::z, KeyCode::x, KeyCode::c, KeyCode::v}[i];
+            event.keyCode =
+                std::vector<uint16_t>{KeyCode::z, KeyCode::x, KeyCode::c, KeyCode::v}[i];
             event.type = EventType::keyDown;
             f.desktop.events().postHardware(event);
             event.type = EventType::keyUp;
@@ -92,8 +95,8 @@ TEST(EventTapBlocking, KeysTypedDuringTheReplayComeOutAfterIt) {
     EXPECT_EQ(f.field->text(), "abcdefghzxcv");
 }
 
-TEST(EventTapBlocking, The97thKeyRecordOverflowsOnceAndNothingIsDropped) {
-    TapFixture f;
+TEST_P(HoldingBackInBothTimes, The97thKeyRecordOverflowsOnceAndNothingIsDropped) {
+    TapFixture f(GetParam());
     f.recordReplays();
     ASSERT_TRUE(f.start());
     f.onTapThread([&] {
@@ -117,14 +120,15 @@ TEST(EventTapBlocking, The97thKeyRecordOverflowsOnceAndNothingIsDropped) {
         f.manager->endBlocking();
         f.manager->replayPendingEvents(true);
     });
-    EXPECT_EQ(f.replayed.size(), 99u);
-    EXPECT_EQ(f.replayed.back().at, f.replayed.front().at) << "no pacing after an overflow";
+    EXPECT_EQ(f.replayed().size(), 99u);
+    // No pacing after an overflow (paced, 98 keys would take 0.39 s).
+    EXPECT_LT(f.replayed().back().at - f.replayed().front().at, 0.1);
 }
 
-TEST(EventTapBlocking, AClickDuringABlockWithAndWithoutTheGuard) {
+TEST_P(HoldingBackInBothTimes, AClickDuringABlockWithAndWithoutTheGuard) {
     for (bool guarded : {true, false}) {
         SCOPED_TRACE(guarded ? "guarded" : "unguarded");
-        TapFixture f;
+        TapFixture f(GetParam());
         f.recordReplays();
         f.field->setText("abc");
         ASSERT_TRUE(f.start());
@@ -147,12 +151,12 @@ TEST(EventTapBlocking, AClickDuringABlockWithAndWithoutTheGuard) {
         // it. Unguarded: the mark of the click is skipped.
         EXPECT_EQ(f.field->text(), guarded ? "azbcx" : "axzbc");
         const std::vector<EventType> expected =
-            guarded ? std::vector<EventType>{EventType::keyDown, EventType::keyUp,
+            guarded ? std::vector<EventType>{EventType::keyDown,       EventType::keyUp,
                                              EventType::leftMouseDown, EventType::leftMouseUp,
-                                             EventType::keyDown, EventType::keyUp}
+                                             EventType::keyDown,       EventType::keyUp}
                     : std::vector<EventType>{EventType::keyDown, EventType::keyUp,
                                              EventType::keyDown, EventType::keyUp};
-        EXPECT_EQ(f.typesOf(f.replayed), expected);
+        EXPECT_EQ(f.typesOf(f.replayed()), expected);
         EXPECT_EQ(f.contextChanges, guarded ? 1 : 0);
         EXPECT_FALSE(f.manager->isGuardArmed());
     }
@@ -184,7 +188,7 @@ TEST(EventTapBlocking, TheWatchdogEndsABlockThatLastsTooLong) {
         EXPECT_EQ(watchdog[0]["pending"], 2);
         // The key that found the block too old passes itself.
         EXPECT_EQ(f.field->text(), mayReplay ? "as" : "s");
-        EXPECT_EQ(f.replayed.size(), mayReplay ? 2u : 0u);
+        EXPECT_EQ(f.replayed().size(), mayReplay ? 2u : 0u);
         EXPECT_EQ(f.incidents("watchdog_queue_dropped").size(), mayReplay ? 0u : 1u);
         f.onTapThread([&] {
             EXPECT_FALSE(f.manager->isBlocking());
@@ -213,6 +217,9 @@ TEST(EventTapBlocking, TheGuardBelongsToItsBlock) {
     EXPECT_EQ(f.desktop.events().liveTapCount(), before);
     EXPECT_FALSE(f.manager->isGuardArmed());
 }
+
+INSTANTIATE_TEST_SUITE_P(Times, HoldingBackInBothTimes,
+                         testing::Values(Time::simulated, Time::real), timeName);
 
 }  // namespace
 }  // namespace tavix::inputtest

@@ -16,6 +16,8 @@ void slowKey(TapFixture& f) {
     f.desktop.settle();
 }
 
+class HealthInBothTimes : public testing::TestWithParam<Time> {};
+
 TEST(EventTapHealth, TheFirstTimeOutPausesThirtySecondsThenTheTapComesBack) {
     TapFixture f;
     f.desktop.setKeyInterval(0);
@@ -23,7 +25,7 @@ TEST(EventTapHealth, TheFirstTimeOutPausesThirtySecondsThenTheTapComesBack) {
     const double start = f.desktop.now();
     slowKey(f);
     EXPECT_TRUE(f.manager->isQuarantined());
-    EXPECT_EQ(f.pausedChanges, (std::vector<std::pair<bool, bool>>{{true, false}}));
+    EXPECT_EQ(f.pausedChanges(), (std::vector<std::pair<bool, bool>>{{true, false}}));
     const std::vector<nlohmann::json> quarantined = f.incidents("tap_quarantined");
     ASSERT_EQ(quarantined.size(), 1u);
     EXPECT_EQ(quarantined[0]["reason"], "timeout");
@@ -36,9 +38,9 @@ TEST(EventTapHealth, TheFirstTimeOutPausesThirtySecondsThenTheTapComesBack) {
     EXPECT_EQ(f.incidents("tap_disabled").at(0)["reason"], "timeout");
 
     // While quarantined every key passes untouched and nothing reaches the pipeline.
-    const std::size_t handled = f.handled.size();
+    const std::size_t handled = f.handled().size();
     f.desktop.pressKey(KeyCode::s);
-    EXPECT_EQ(f.handled.size(), handled);
+    EXPECT_EQ(f.handled().size(), handled);
     EXPECT_EQ(f.field->text().back(), 's');
 
     f.desktop.wait(start + 10 - f.desktop.now());
@@ -47,9 +49,9 @@ TEST(EventTapHealth, TheFirstTimeOutPausesThirtySecondsThenTheTapComesBack) {
     EXPECT_FALSE(f.manager->isQuarantined());
     EXPECT_EQ(f.manager->tapGeneration(), 2);
     EXPECT_EQ(f.incidents("tap_reinstalled").size(), 1u);
-    EXPECT_EQ(f.pausedChanges.back(), (std::pair<bool, bool>{false, false}));
+    EXPECT_EQ(f.pausedChanges().back(), (std::pair<bool, bool>{false, false}));
     f.desktop.pressKey(KeyCode::d);
-    EXPECT_EQ(f.handled.size(), handled + 2) << "the pipeline hears the keys again";
+    EXPECT_EQ(f.handled().size(), handled + 2) << "the pipeline hears the keys again";
 }
 
 TEST(EventTapHealth, ASecondTimeOutLatchesUnlessTheFirstIsLongPast) {
@@ -72,7 +74,7 @@ TEST(EventTapHealth, ASecondTimeOutLatchesUnlessTheFirstIsLongPast) {
         f.desktop.wait(start + row.secondAfter - f.desktop.now());
         ASSERT_FALSE(f.manager->isQuarantined());
         slowKey(f);
-        EXPECT_EQ(f.pausedChanges.back(), (std::pair<bool, bool>{true, row.latched}));
+        EXPECT_EQ(f.pausedChanges().back(), (std::pair<bool, bool>{true, row.latched}));
         const std::vector<nlohmann::json> tripped = f.incidents("breaker_tripped");
         ASSERT_EQ(tripped.size(), 2u);
         EXPECT_EQ(tripped[1]["cooldown_s"], row.latched ? -1 : 30);
@@ -84,7 +86,7 @@ TEST(EventTapHealth, ASecondTimeOutLatchesUnlessTheFirstIsLongPast) {
         f.manager->resumeTap();
         f.desktop.settle();
         EXPECT_FALSE(f.manager->isQuarantined());
-        EXPECT_EQ(f.pausedChanges.back(), (std::pair<bool, bool>{false, false}));
+        EXPECT_EQ(f.pausedChanges().back(), (std::pair<bool, bool>{false, false}));
         EXPECT_EQ(f.incidents("breaker_resumed").size(), 1u);
         const std::vector<nlohmann::json> reinstalled = f.incidents("tap_reinstalled");
         ASSERT_FALSE(reinstalled.empty());
@@ -107,7 +109,7 @@ TEST(EventTapHealth, ATimeOutDuringSecureInputDoesNotChargeTheBreaker) {
     f.desktop.settle();
     EXPECT_TRUE(f.manager->isQuarantined());
     EXPECT_EQ(f.incidents("tap_quarantined").at(0)["breaker_charged"], false);
-    EXPECT_TRUE(f.pausedChanges.empty());
+    EXPECT_TRUE(f.pausedChanges().empty());
     EXPECT_TRUE(f.incidents("breaker_tripped").empty());
     f.desktop.wait(10);
     EXPECT_TRUE(f.manager->isQuarantined()) << "health checks wait while secure input is on";
@@ -149,8 +151,8 @@ TEST(EventTapHealth, FailedReinstallationsWaitLongerEachTime) {
     EXPECT_FALSE(f.manager->isQuarantined());
 }
 
-TEST(EventTapHealth, AUserInputDisableIsReenabledAtOnce) {
-    TapFixture f;
+TEST_P(HealthInBothTimes, AUserInputDisableIsReenabledAtOnce) {
+    TapFixture f(GetParam());
     ASSERT_TRUE(f.start());
     f.desktop.events().disableTapsByUserInput();
     f.desktop.settle();
@@ -160,7 +162,7 @@ TEST(EventTapHealth, AUserInputDisableIsReenabledAtOnce) {
     EXPECT_EQ(f.incidents("tap_reenabled").at(0)["reason"], "callback-reenable");
     EXPECT_FALSE(f.manager->isQuarantined());
     f.desktop.pressKey(KeyCode::a);
-    EXPECT_EQ(f.handled.size(), 2u);
+    EXPECT_EQ(f.handled().size(), 2u);
 }
 
 TEST(EventTapHealth, AKeyTheHidWatchdogSeesMakesTheTapCheckItselfAtOnce) {
@@ -201,16 +203,18 @@ TEST(EventTapHealth, TheWatchdogStaysOffWithoutAccessOrWhenTurnedOff) {
     }
 }
 
-TEST(EventTapHealth, ThePausedIndicatorIsPublishedOnlyWhenItChanges) {
-    TapFixture f;
+TEST_P(HealthInBothTimes, ThePausedIndicatorIsPublishedOnlyWhenItChanges) {
+    TapFixture f(GetParam());
     ASSERT_TRUE(f.start());
     f.manager->publishPausedState(true, false);
     f.manager->publishPausedState(true, false);
     f.manager->publishPausedState(true, true);
     f.desktop.settle();
-    EXPECT_EQ(f.pausedChanges,
-              (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}}));
+    EXPECT_EQ(f.pausedChanges(), (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Times, HealthInBothTimes, testing::Values(Time::simulated, Time::real),
+                         timeName);
 
 }  // namespace
 }  // namespace tavix::inputtest

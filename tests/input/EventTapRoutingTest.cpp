@@ -7,8 +7,10 @@
 namespace tavix::inputtest {
 namespace {
 
-TEST(EventTapStart, StartsOnceAndStopsCleanly) {
-    TapFixture f;
+class EventTapInBothTimes : public testing::TestWithParam<Time> {};
+
+TEST_P(EventTapInBothTimes, StartsOnceAndStopsCleanly) {
+    TapFixture f(GetParam());
     ASSERT_TRUE(f.start());
     EXPECT_TRUE(f.manager->isRunning());
     EXPECT_EQ(f.manager->tapGeneration(), 1);
@@ -51,8 +53,8 @@ TEST(EventTapStart, RefusedWithoutTheRightToInterceptOrWithoutATap) {
     }
 }
 
-TEST(EventTapStart, WithoutTheMouseObserverKeysStillReachThePipeline) {
-    TapFixture f;
+TEST_P(EventTapInBothTimes, WithoutTheMouseObserverKeysStillReachThePipeline) {
+    TapFixture f(GetParam());
     f.desktop.events().setTapFilter([](TapPlacement, TapOptions options, uint64_t mask) {
         return !(options == TapOptions::listenOnly && mask == EventTapManager::kClickMask);
     });
@@ -60,7 +62,7 @@ TEST(EventTapStart, WithoutTheMouseObserverKeysStillReachThePipeline) {
     ASSERT_TRUE(f.start());
     EXPECT_TRUE(log.contains(LogLevel::error, "Failed to create the listen-only mouse observer"));
     f.desktop.typeText("ab");
-    EXPECT_EQ(f.handled.size(), 4u);
+    EXPECT_EQ(f.handled().size(), 4u);
     const std::vector<nlohmann::json> started = f.incidents("tap_started");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0]["generation"], 1);
@@ -68,7 +70,7 @@ TEST(EventTapStart, WithoutTheMouseObserverKeysStillReachThePipeline) {
 }
 
 // What reaches the pipeline, and what passes untouched, in each situation.
-TEST(EventTapRouting, WhatReachesThePipeline) {
+TEST_P(EventTapInBothTimes, WhatReachesThePipeline) {
     struct Row {
         const char* why;
         std::function<void(TapFixture&)> arrange;
@@ -93,18 +95,19 @@ TEST(EventTapRouting, WhatReachesThePipeline) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
-        TapFixture f;
+        TapFixture f(GetParam());
         ASSERT_TRUE(f.start());
         row.arrange(f);
         f.desktop.pressKey(KeyCode::a);
-        EXPECT_EQ(f.handled.size(), row.reachesHandler ? 2u : 0u);
+        EXPECT_EQ(f.handled().size(), row.reachesHandler ? 2u : 0u);
         // Whatever the situation, the key itself went on unchanged.
-        EXPECT_EQ(f.typesOf(f.passed), (std::vector<EventType>{EventType::keyDown, EventType::keyUp}));
+        EXPECT_EQ(f.typesOf(f.passed()),
+                  (std::vector<EventType>{EventType::keyDown, EventType::keyUp}));
     }
 }
 
-TEST(EventTapRouting, OurOwnEventsAndReplayedClicksPassEvenDuringABlock) {
-    TapFixture f;
+TEST_P(EventTapInBothTimes, OurOwnEventsAndReplayedClicksPassEvenDuringABlock) {
+    TapFixture f(GetParam());
     ASSERT_TRUE(f.start());
     f.onTapThread([&] { f.manager->beginBlocking(6); });
 
@@ -121,10 +124,10 @@ TEST(EventTapRouting, OurOwnEventsAndReplayedClicksPassEvenDuringABlock) {
     f.desktop.events().post(otherClick, TapLocation::session);
     f.desktop.settle();
 
-    EXPECT_TRUE(f.handled.empty());
-    EXPECT_EQ(f.typesOf(f.passed), (std::vector<EventType>{EventType::keyDown,
-                                                           EventType::leftMouseDown,
-                                                           EventType::leftMouseDown}))
+    EXPECT_TRUE(f.handled().empty());
+    EXPECT_EQ(f.typesOf(f.passed()),
+              (std::vector<EventType>{EventType::keyDown, EventType::leftMouseDown,
+                                      EventType::leftMouseDown}))
         << "our key, the tagged click, and the untagged click the guard was not armed for yet";
     f.onTapThread([&] {
         ASSERT_EQ(f.manager->pendingEvents().size(), 2u);
@@ -136,8 +139,8 @@ TEST(EventTapRouting, OurOwnEventsAndReplayedClicksPassEvenDuringABlock) {
     EXPECT_EQ(f.unguardedClicks, 1);
 }
 
-TEST(EventTapRouting, DoubleShiftSwitchesAndSwallowsOnlyTheSecondPress) {
-    TapFixture f;
+TEST_P(EventTapInBothTimes, DoubleShiftSwitchesAndSwallowsOnlyTheSecondPress) {
+    TapFixture f(GetParam());
     f.desktop.setKeyInterval(0.1);
     ASSERT_TRUE(f.start());
     f.desktop.pressKey(KeyCode::shift);
@@ -145,11 +148,11 @@ TEST(EventTapRouting, DoubleShiftSwitchesAndSwallowsOnlyTheSecondPress) {
     EXPECT_EQ(f.hotkeys, 1);
     // First press, its release and the second release reach the pipeline; the second press
     // does not.
-    ASSERT_EQ(f.handled.size(), 3u);
-    EXPECT_EQ(f.handled[0].event.flags & EventFlags::shift, EventFlags::shift);
-    EXPECT_EQ(f.handled[1].event.flags & EventFlags::shift, 0u);
-    EXPECT_EQ(f.handled[2].event.flags & EventFlags::shift, 0u);
-    EXPECT_EQ(f.passed.size(), 3u);
+    ASSERT_EQ(f.handled().size(), 3u);
+    EXPECT_EQ(f.handled()[0].event.flags & EventFlags::shift, EventFlags::shift);
+    EXPECT_EQ(f.handled()[1].event.flags & EventFlags::shift, 0u);
+    EXPECT_EQ(f.handled()[2].event.flags & EventFlags::shift, 0u);
+    EXPECT_EQ(f.passed().size(), 3u);
 
     // No gesture during a block: both presses go on (held back).
     f.onTapThread([&] { f.manager->beginBlocking(6); });
@@ -218,8 +221,8 @@ TEST(EventTapNames, EventTypes) {
     EXPECT_EQ(EventTapManager::eventTypeName(EventType::leftMouseDown), "type1");
 }
 
-TEST(EventTapScreenLock, RepeatedNoticesChangeNothing) {
-    TapFixture f;
+TEST_P(EventTapInBothTimes, RepeatedNoticesChangeNothing) {
+    TapFixture f(GetParam());
     std::vector<bool> notices;
     f.manager->onScreenLockChanged = [&](bool locked) { notices.push_back(locked); };
     ASSERT_TRUE(f.start());
@@ -236,6 +239,9 @@ TEST(EventTapScreenLock, RepeatedNoticesChangeNothing) {
     EXPECT_EQ(f.incidents("tap_reenable_attempt").size(), 1u);
     EXPECT_EQ(f.manager->disableCause(), EventTapManager::DisableCause::none);
 }
+
+INSTANTIATE_TEST_SUITE_P(Times, EventTapInBothTimes, testing::Values(Time::simulated, Time::real),
+                         timeName);
 
 }  // namespace
 }  // namespace tavix::inputtest

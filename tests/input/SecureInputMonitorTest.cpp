@@ -17,8 +17,8 @@ namespace {
 struct MonitorScene {
     test::TempDir directory;
     SimDesktop desktop;
-    Records records = Records::create(desktop.dispatch(), directory.path(),
-                                      {.mirrorIncidentsToLog = false});
+    Records records =
+        Records::create(desktop.dispatch(), directory.path(), {.mirrorIncidentsToLog = false});
     bool answer = false;
     double queryTime = 0;
     int queries = 0;
@@ -79,10 +79,10 @@ TEST(SecureInputMonitor, AQueryPendingFiveSecondsCountsAsSecureInput) {
     s.queryTime = 8;
     bool activeAt6 = false;
     bool activeAt4 = true;
-    SourceToken at4 = s.desktop.dispatch().mainQueue().asyncAfter(
-        4, [&] { activeAt4 = s.monitor->isActive(); });
-    SourceToken at6 = s.desktop.dispatch().mainQueue().asyncAfter(
-        6, [&] { activeAt6 = s.monitor->isActive(); });
+    SourceToken at4 =
+        s.desktop.dispatch().mainQueue().asyncAfter(4, [&] { activeAt4 = s.monitor->isActive(); });
+    SourceToken at6 =
+        s.desktop.dispatch().mainQueue().asyncAfter(6, [&] { activeAt6 = s.monitor->isActive(); });
     s.monitor->refresh();
     s.desktop.wait(10);
     EXPECT_FALSE(activeAt4);

@@ -21,12 +21,21 @@ TEST(TapCircuitBreaker, TripsPausesAndLatches) {
     };
     const Row rows[] = {
         {"the first trip pauses 30 s", {100}, {30}, false, 130},
-        {"a second trip within the quiet period latches", {100, 200}, {30, kLatched}, true,
+        {"a second trip within the quiet period latches",
+         {100, 200},
+         {30, kLatched},
+         true,
          kLatched},
         {"600 s of quiet start over at level 0", {100, 700}, {30, 30}, false, 730},
-        {"just short of the quiet period still latches", {100, 699.9}, {30, kLatched}, true,
+        {"just short of the quiet period still latches",
+         {100, 699.9},
+         {30, kLatched},
+         true,
          kLatched},
-        {"a latched breaker stays latched", {100, 200, 5000}, {30, kLatched, kLatched}, true,
+        {"a latched breaker stays latched",
+         {100, 200, 5000},
+         {30, kLatched, kLatched},
+         true,
          kLatched},
     };
     for (const Row& row : rows) {

@@ -1,17 +1,20 @@
-// The event tap manager alone on a simulated desktop: layouts us and ru, an editor in front with
-// an empty focused field, the manager's records in a temporary directory, and probes for what
-// the manager does: the events that reached the pipeline's handler, the ones that passed the
-// tap (seen by a listen-only tap behind it), the replayed ones, and the main-thread callbacks.
+// The event tap manager alone on a simulated desktop, in virtual time or on real threads:
+// layouts us and ru, an editor in front with an empty focused field, the manager's records in a
+// temporary directory, and probes for what the manager does: the events that reached the
+// pipeline's handler, the ones that passed the tap (seen by a listen-only tap behind it), the
+// replayed ones, and the main-thread callbacks. The probes are filled on the threads that see
+// the events and read from the test's thread, so each is read as a copy.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "input/EventTapManager.h"
 #include "input/SecureInputMonitor.h"
@@ -28,10 +31,38 @@ struct Recorded {
     double at;
 };
 
+enum class Time { simulated, real };
+
+inline std::string timeName(const ::testing::TestParamInfo<Time>& info) {
+    return info.param == Time::simulated ? "VirtualTime" : "RealTime";
+}
+inline void PrintTo(Time time, std::ostream* out) {
+    *out << (time == Time::simulated ? "virtual time" : "real time");
+}
+
+// A list appended to on any thread and read as a copy.
+template <typename T>
+class Probe {
+public:
+    void add(T value) {
+        std::lock_guard guard(mutex_);
+        values_.push_back(std::move(value));
+    }
+    std::vector<T> operator()() const {
+        std::lock_guard guard(mutex_);
+        return values_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<T> values_;
+};
+
 class TapFixture {
 public:
-    // `configure` runs before the manager starts (switches on the desktop, callbacks).
-    TapFixture() {
+    explicit TapFixture(Time time = Time::simulated)
+        : owned_(time == Time::real ? SimDesktop::realTime() : std::make_unique<SimDesktop>()),
+          desktop(*owned_) {
         desktop.enableLayouts({"us", "ru"});
         field = &desktop.launchWithField("org.example.editor", "Editor");
         Dispatch& dispatch = desktop.dispatch();
@@ -48,13 +79,15 @@ public:
         dependencies.watchdogEnabled = [this] { return watchdogEnabled; };
         manager = EventTapManager::create(std::move(dependencies));
         manager->onKeyEvent = [this](const Event& event, EventType type) -> std::optional<Event> {
-            handled.push_back({type, event, desktop.now()});
-            if (handlerSeconds > 0) desktop.dispatch().clock().sleepFor(handlerSeconds);
+            handled.add({type, event, desktop.now()});
+            if (const double seconds = handlerSeconds.load(); seconds > 0) {
+                desktop.dispatch().clock().sleepFor(seconds);
+            }
             return event;
         };
         manager->onHotkeyPressed = [this] { ++hotkeys; };
         manager->onTapPausedChanged = [this](bool paused, bool latched) {
-            pausedChanges.emplace_back(paused, latched);
+            pausedChanges.add({paused, latched});
         };
         manager->onContextChanged = [this] { ++contextChanges; };
         manager->onUnguardedClickDuringBlock = [this] { ++unguardedClicks; };
@@ -63,8 +96,13 @@ public:
 
     ~TapFixture() {
         manager->stop();
+        if (passedTap) passedTap->invalidate();
         passedTap.reset();
         desktop.settle();
+        if (recorderLoop) {
+            recorderLoop->stop();
+            desktop.dispatch().joinThread(*recorderLoop);
+        }
     }
 
     // Starts the manager and a listen-only observer behind it that records what passed.
@@ -75,7 +113,7 @@ public:
             TapPlacement::tailAppend, TapOptions::listenOnly,
             EventTapManager::kKeyboardMask | EventTapManager::kMouseMask,
             [this](EventType type, const Event& event) -> std::optional<Event> {
-                passed.push_back({type, event, desktop.now()});
+                passed.add({type, event, desktop.now()});
                 return event;
             },
             *recorderLoop);
@@ -86,7 +124,7 @@ public:
     // Replayed events go to `replayed` and on into the stream after the taps.
     void recordReplays() {
         manager->replayEventSink = [this](const Event& event) {
-            replayed.push_back({event.type, event, desktop.now()});
+            replayed.add({event.type, event, desktop.now()});
             desktop.events().post(event, TapLocation::annotatedSession);
         };
     }
@@ -119,23 +157,28 @@ public:
     }
 
     test::TempDir directory;
-    SimDesktop desktop;
+
+private:
+    std::unique_ptr<SimDesktop> owned_;
+
+public:
+    SimDesktop& desktop;
     SimTextField* field = nullptr;
     Records records;
     std::shared_ptr<SecureInputMonitor> secure;
     std::shared_ptr<EventSource> source;
     std::shared_ptr<EventTapManager> manager;
     bool watchdogEnabled = false;
-    double handlerSeconds = 0;  // how long the pipeline's handler takes per key
+    std::atomic<double> handlerSeconds{0};  // how long the pipeline's handler takes per key
 
-    std::vector<Recorded> handled;   // reached onKeyEvent
-    std::vector<Recorded> passed;    // passed the tap (hardware and our own synthetic events)
-    std::vector<Recorded> replayed;  // with recordReplays()
-    int hotkeys = 0;
-    std::vector<std::pair<bool, bool>> pausedChanges;
-    int contextChanges = 0;
-    int unguardedClicks = 0;
-    int overflows = 0;
+    Probe<Recorded> handled;   // reached onKeyEvent
+    Probe<Recorded> passed;    // passed the tap (hardware and our own synthetic events)
+    Probe<Recorded> replayed;  // with recordReplays()
+    std::atomic<int> hotkeys{0};
+    Probe<std::pair<bool, bool>> pausedChanges;
+    std::atomic<int> contextChanges{0};
+    std::atomic<int> unguardedClicks{0};
+    std::atomic<int> overflows{0};
 
 private:
     std::shared_ptr<RunLoop> recorderLoop;

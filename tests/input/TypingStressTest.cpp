@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <iostream>
 #include <cstdlib>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -29,14 +29,14 @@ using pipelinetest::SceneOptions;
 // Words of the fixture profiles whose keys are letters on both layouts (no Russian letter that
 // sits on a punctuation key of us), so every key of a word belongs to the word.
 const std::vector<std::pair<std::string, std::string>> kWords = {
-    {"hello", "us"}, {"world", "us"}, {"text", "us"},  {"type", "us"},    {"word", "us"},
-    {"keys", "us"},  {"this", "us"},  {"check", "us"}, {"weather", "us"}, {"call", "us"},
-    {"then", "us"},  {"let", "us"},   {"done", "us"},  {"fine", "us"},    {"thanks", "us"},
-    {"today", "us"}, {"good", "us"},  {"morning", "us"}, {"the", "us"},   {"and", "us"},
-    {"you", "us"},   {"are", "us"},   {"is", "us"},    {"it", "us"},      {"привет", "ru"},
-    {"мир", "ru"},   {"как", "ru"},   {"дела", "ru"},  {"все", "ru"},     {"слово", "ru"},
-    {"текст", "ru"}, {"нет", "ru"},   {"она", "ru"},   {"день", "ru"},    {"утро", "ru"},
-    {"сегодня", "ru"}, {"да", "ru"},  {"на", "ru"},    {"не", "ru"},      {"мы", "ru"},
+    {"hello", "us"},   {"world", "us"}, {"text", "us"},    {"type", "us"},    {"word", "us"},
+    {"keys", "us"},    {"this", "us"},  {"check", "us"},   {"weather", "us"}, {"call", "us"},
+    {"then", "us"},    {"let", "us"},   {"done", "us"},    {"fine", "us"},    {"thanks", "us"},
+    {"today", "us"},   {"good", "us"},  {"morning", "us"}, {"the", "us"},     {"and", "us"},
+    {"you", "us"},     {"are", "us"},   {"is", "us"},      {"it", "us"},      {"привет", "ru"},
+    {"мир", "ru"},     {"как", "ru"},   {"дела", "ru"},    {"все", "ru"},     {"слово", "ru"},
+    {"текст", "ru"},   {"нет", "ru"},   {"она", "ru"},     {"день", "ru"},    {"утро", "ru"},
+    {"сегодня", "ru"}, {"да", "ru"},    {"на", "ru"},      {"не", "ru"},      {"мы", "ru"},
 };
 
 // What the keys type on a layout (plain keys: no modifier, no dead key among these).
@@ -90,8 +90,7 @@ public:
                     std::cerr << desktop.now() << " key " << stroke.keyCode << " layout "
                               << scene.layout() << " buffer " << scene.switcher().buffer().size()
                               << " replacing " << scene.switcher().isCurrentlyReplacing()
-                              << " text [" << encodeUtf8(chars) << "] next in " << pause
-                              << "\n";
+                              << " text [" << encodeUtf8(chars) << "] next in " << pause << "\n";
                 }
                 desktop.wait(pause);
                 ++typed;

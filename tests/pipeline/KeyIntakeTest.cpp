@@ -86,7 +86,6 @@ TEST_P(TypingGap, OnlyAPauseLongerThanTwoSecondsClearsTheTypingState) {
 
     EXPECT_EQ(scene.switcher().buffer().size(), c.stateKept ? 3u : 0u);
     EXPECT_EQ(scene.switcher().lastReplacedWord().has_value(), c.stateKept);
-
 }
 
 INSTANTIATE_TEST_SUITE_P(Pipeline, TypingGap,
