@@ -69,8 +69,9 @@ public:
         // Words too short to judge alone wait; when a clear word follows, the waiting words are
         // retyped together with it (each gets its own record, the waiting ones without scores).
         std::vector<std::pair<std::string, std::string>> waiting;  // on screen, meant
-        for (std::size_t i = recordsBefore; i < session_->records().size(); ++i) {
-            const auto* analysis = std::get_if<WordAnalysisEvent>(&session_->records()[i]);
+        const std::vector<StatisticsRecord> records = session_->records();
+        for (std::size_t i = recordsBefore; i < records.size(); ++i) {
+            const auto* analysis = std::get_if<WordAnalysisEvent>(&records[i]);
             if (!analysis) continue;
             const std::string rendering = targetRendering(*analysis);
             if (analysis->decision == SwitchDecision::deferred) {

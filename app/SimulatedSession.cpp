@@ -109,7 +109,8 @@ std::variant<std::vector<SimKeyStroke>, SimulatedTypist::Failure> SimulatedTypis
 std::unique_ptr<SimulatedSession> SimulatedSession::create(const Config& config,
                                                            std::string& error) {
     std::unique_ptr<SimulatedSession> session(new SimulatedSession());
-    SimDesktop& desktop = session->desktop_;
+    session->desktop_ = config.realTime ? SimDesktop::realTime() : std::make_unique<SimDesktop>();
+    SimDesktop& desktop = *session->desktop_;
     if (config.layouts.empty()) {
         error = "no layouts given";
         return nullptr;
@@ -159,8 +160,10 @@ std::unique_ptr<SimulatedSession> SimulatedSession::create(const Config& config,
     options.profileLoader = config.profileLoader;
     session->host_ = std::make_unique<PipelineHost>(desktop.platform(), std::move(options));
     SimulatedSession* raw = session.get();
-    session->host_->autoSwitcher().setRecordObserver(
-        [raw](const StatisticsRecord& record) { raw->records_.push_back(record); });
+    session->host_->autoSwitcher().setRecordObserver([raw](const StatisticsRecord& record) {
+        std::lock_guard guard(raw->recordsLock_);
+        raw->records_.push_back(record);
+    });
     if (!session->host_->start()) {
         error = "the simulated desktop refused the event tap";
         return nullptr;
@@ -172,26 +175,31 @@ std::unique_ptr<SimulatedSession> SimulatedSession::create(const Config& config,
 SimulatedSession::~SimulatedSession() {
     if (host_) host_->stop();
     host_.reset();
-    desktop_.settle();
+    if (desktop_) desktop_->settle();
 }
 
 void SimulatedSession::press(const std::vector<SimKeyStroke>& strokes) {
-    for (const SimKeyStroke& stroke : strokes) desktop_.pressKey(stroke.keyCode, stroke.modifiers);
+    for (const SimKeyStroke& stroke : strokes) desktop_->pressKey(stroke.keyCode, stroke.modifiers);
 }
 
 std::vector<std::pair<std::string, std::shared_ptr<const XkbKeyLayout>>>
 SimulatedSession::keyLayouts() {
     std::vector<std::pair<std::string, std::shared_ptr<const XkbKeyLayout>>> layouts;
-    for (const InputSourceRef& source : desktop_.inputSources().enabledInputSources()) {
-        auto found = desktop_.inputSources().find(source->id());
+    for (const InputSourceRef& source : desktop_->inputSources().enabledInputSources()) {
+        auto found = desktop_->inputSources().find(source->id());
         if (found && found->xkbLayout()) layouts.emplace_back(found->id(), found->xkbLayout());
     }
     return layouts;
 }
 
+std::vector<StatisticsRecord> SimulatedSession::records() const {
+    std::lock_guard guard(recordsLock_);
+    return records_;
+}
+
 std::vector<WordAnalysisEvent> SimulatedSession::wordAnalyses() const {
     std::vector<WordAnalysisEvent> analyses;
-    for (const StatisticsRecord& record : records_) {
+    for (const StatisticsRecord& record : records()) {
         if (const auto* analysis = std::get_if<WordAnalysisEvent>(&record)) {
             analyses.push_back(*analysis);
         }
@@ -201,7 +209,7 @@ std::vector<WordAnalysisEvent> SimulatedSession::wordAnalyses() const {
 
 int SimulatedSession::completedReplacements() const {
     int count = 0;
-    for (const StatisticsRecord& record : records_) {
+    for (const StatisticsRecord& record : records()) {
         if (const auto* replacement = std::get_if<ReplacementEvent>(&record)) {
             count += replacement->success ? 1 : 0;
         }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -73,6 +74,8 @@ public:
         std::string appName = "Editor";
         // Record statistics (per the statisticsEnabled setting) into recordsDirectory.
         bool recordStatistics = false;
+        // On real threads (SimDesktop::realTime()) instead of in virtual time.
+        bool realTime = false;
         // Layouts already loaded, by xkb name; the others are loaded for this session.
         std::vector<std::pair<std::string, std::shared_ptr<const XkbKeyLayout>>> loadedLayouts;
     };
@@ -85,17 +88,17 @@ public:
 
     // Presses the keys one after another, keyInterval apart.
     void press(const std::vector<SimKeyStroke>& strokes);
-    void wait(double seconds) { desktop_.wait(seconds); }
+    void wait(double seconds) { desktop_->wait(seconds); }
 
-    SimDesktop& desktop() { return desktop_; }
+    SimDesktop& desktop() { return *desktop_; }
     SimTextField& field() { return *field_; }
     PipelineHost& host() { return *host_; }
-    std::string currentLayout() const { return desktop_.currentLayout(); }
+    std::string currentLayout() const { return desktop_->currentLayout(); }
     // The layouts' key data in enabled order, for a typist.
     std::vector<std::pair<std::string, std::shared_ptr<const XkbKeyLayout>>> keyLayouts();
 
     // Every record the pipeline made, in order.
-    const std::vector<StatisticsRecord>& records() const { return records_; }
+    std::vector<StatisticsRecord> records() const;
     std::vector<WordAnalysisEvent> wordAnalyses() const;
     int completedReplacements() const;
     // The codes of the language profiles the pipeline loaded.
@@ -107,11 +110,13 @@ public:
 private:
     SimulatedSession() = default;
 
-    SimDesktop desktop_;
+    std::unique_ptr<SimDesktop> desktop_;
     SimTextField* field_ = nullptr;
     std::unique_ptr<SettingsStore> settings_;
     Records pipelineRecords_;
     std::unique_ptr<PipelineHost> host_;
+    // Made on the tap thread and the replacement worker, read on the caller's.
+    mutable std::mutex recordsLock_;
     std::vector<StatisticsRecord> records_;
 };
 

@@ -188,20 +188,28 @@ void KeyboardLayoutManager::select(const InputSourceRef& source, const std::stri
                                    const std::string& name) {
     // A refused request is caught by the verification below like any switch that did not land.
     service_.select(source);
+    uint64_t request = 0;
     {
         std::lock_guard guard(lock_);
         currentID_ = id;
         currentName_ = name;
         currentSource_ = source;
+        request = ++selectRequests_;
     }
-    scheduleOnMain(
-        kSwitchVerificationDelay,
-        weakCall(weak_from_this(), [id](KeyboardLayoutManager& self) { self.verifySwitch(id); }));
+    scheduleOnMain(kSwitchVerificationDelay,
+                   weakCall(weak_from_this(), [id, request](KeyboardLayoutManager& self) {
+                       self.verifySwitch(id, request);
+                   }));
 }
 
-void KeyboardLayoutManager::verifySwitch(const std::string& expectedID) {
+void KeyboardLayoutManager::verifySwitch(const std::string& expectedID, uint64_t request) {
     // While a password field holds secure input the system may keep another layout selected.
     if (isSecureInputActive()) return;
+    {
+        // A newer switch was asked for since: this one has nothing left to land.
+        std::lock_guard guard(lock_);
+        if (request != selectRequests_) return;
+    }
     refreshCurrent();
     std::optional<std::string> actual;
     {

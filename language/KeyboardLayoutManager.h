@@ -123,7 +123,7 @@ private:
     bool isSecureInputActive() const;
     void queueRefresh();
     void scheduleOnMain(double seconds, Block block);
-    void verifySwitch(const std::string& expectedID);
+    void verifySwitch(const std::string& expectedID, uint64_t request);
     void reportSlowCall(const char* name, double startTime);
 
     Dispatch& dispatch_;
@@ -133,6 +133,7 @@ private:
     std::optional<std::vector<KeyboardLayout>> list_;
     double listTime_ = 0;
     std::optional<std::string> currentID_;
+    uint64_t selectRequests_ = 0;  // switches asked for; only the newest is verified
     std::optional<std::string> currentName_;
     InputSourceRef currentSource_;
     Hooks hooks_;

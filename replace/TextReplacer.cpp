@@ -87,7 +87,7 @@ TextReplacer::TextReplacer(const Platform& platform, SettingsStore& defaults,
     if (!eventSink_) {
         EventTapService* events = platform.events;
         eventSink_ = [events](const Event& event) {
-            if (events) events->post(event, TapLocation::session);
+            if (events) events->post(event, TapLocation::annotatedSession);
         };
     }
     if (!options_.axMemo || !options_.incidents || !options_.telemetry) {

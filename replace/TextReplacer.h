@@ -95,8 +95,11 @@ public:
     static constexpr double kMessagingTimeout = 0.1;
 
     struct Options {
-        // Where every synthetic event goes. Empty: posted into the session stream at its head
-        // (TapLocation::session), so our own tap sees it and lets it pass by its source.
+        // Where every synthetic event goes. Empty: posted after the taps
+        // (TapLocation::annotatedSession), the same way the tap replays held-back keys, so the
+        // correction and the replay that follows it reach the application in the order they
+        // were posted: events at the taps would wait for the tap thread, which may be busy
+        // replaying, and come out after the replay.
         EventSink eventSink;
         // Is secure input on? Empty: the platform's SecureInputProbe is asked.
         std::function<bool()> isSecureInputActive;

@@ -342,6 +342,7 @@ double SimDesktop::now() const {
 void SimDesktop::deliver(const Event& event) {
     // While the screen is locked the lock screen takes every key and click.
     if (screenLock_->isLocked()) return;
+    if (deliveryObserver_) deliveryObserver_(event);
     switch (event.type) {
         case EventType::keyDown:
         case EventType::keyUp:

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -82,6 +83,11 @@ public:
     SimScreenLock& screenLock() { return *screenLock_; }
     SimSoundPlayer& sound() { return *sound_; }
     SimLoginItems& loginItem() { return *loginItem_; }
+    // Tests: sees every event that reaches the desktop past the taps, before the focused field
+    // gets it, on the thread that delivers it. Set before events flow.
+    void observeDeliveries(std::function<void(const Event&)> observer) {
+        deliveryObserver_ = std::move(observer);
+    }
 
     // Launches an application with one text field, brings it to the front and focuses the field.
     SimTextField& launchWithField(const std::string& bundleID, const std::string& name,
@@ -163,6 +169,7 @@ private:
     std::unique_ptr<SimEventStream> events_;
     Paths paths_;
     ApplicationQuirks quirks_;
+    std::function<void(const Event&)> deliveryObserver_;
     uint64_t capsLock_ = 0;  // guarded by the lock
     double keyInterval_ = 0.1;
 };

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -57,12 +59,27 @@ struct Word {
     std::string onRu;
 };
 
+// How the typist's time passes: virtual seconds as a person types, or real milliseconds.
+struct Pace {
+    double minInterval, maxInterval;  // between two keys, mostly
+    double longPause;                 // now and then (3%)
+    double gapChance;                 // a pause of more than 2 s inside a word
+    double slowMin, slowMax;          // a slow pipeline callback (2% of letters)
+};
+constexpr Pace kVirtualPace{0.02, 0.2, 2.5, 0.03, 0.05, 0.3};
+constexpr Pace kRealPace{0.001, 0.01, 0.05, 0.0005, 0.01, 0.05};
+
 class StressRun {
 public:
-    StressRun(uint32_t seed, int keys) : seed_(seed), keys_(keys), rng_(seed) {}
+    StressRun(uint32_t seed, int keys, bool realTime)
+        : seed_(seed),
+          keys_(keys),
+          realTime_(realTime),
+          pace_(realTime ? kRealPace : kVirtualPace),
+          rng_(seed) {}
 
     void run() {
-        Scene scene({.settings = {}, .keyInterval = 0});
+        Scene scene({.settings = {}, .keyInterval = 0, .realTime = realTime_});
         scene_ = &scene;
         SimDesktop& desktop = scene.desktop();
         desktop.events().setTapTimeout(1.0);
@@ -76,14 +93,10 @@ public:
             typedWords_.push_back(&word);
             std::vector<SimKeyStroke> strokes = word.strokes;
             strokes.push_back({KeyCode::space, 0});
-            // A click mid-word makes the rest a word of its own, rightly: clicks come between
-            // words here, where they change nothing on screen.
-            if (chance(0.05)) click(desktop);
             for (const SimKeyStroke& stroke : strokes) {
-                decideSlowness(stroke);
-                post(desktop, stroke);
-                const double pause = interval();
-                if (std::getenv("TAVIX_STRESS_TRACE")) {
+                post(desktop, stroke, slowness(stroke));
+                const double pause = interval(stroke);
+                if (!realTime_ && std::getenv("TAVIX_STRESS_TRACE")) {
                     std::string tail = scene.text();
                     std::u32string chars = decodeUtf8(tail);
                     if (chars.size() > 20) chars = chars.substr(chars.size() - 20);
@@ -96,9 +109,12 @@ public:
                 ++typed;
             }
         }
-        desktop.wait(10);
-        desktop.settle();
+        desktop.wait(realTime_ ? 1.0 : 10.0);
+        quiet_ = desktop.settleWithin(60);
         text_ = scene.text();
+        for (const nlohmann::json& line : scene.incidents()) {
+            ++incidentKinds_[line.value("kind", std::string("?"))];
+        }
         if (std::getenv("TAVIX_STRESS_DUMP")) {
             for (const nlohmann::json& line : scene.incidents()) std::cerr << line.dump() << "\n";
             for (const StatisticsRecord& record : scene.session->records()) {
@@ -111,6 +127,17 @@ public:
 
     // Empty when the field holds what it must; otherwise where and how it differs.
     std::string mismatch() const {
+        if (!quiet_) return "the desktop never came to rest (a deadlock?)";
+        std::string found = wordMismatch();
+        if (found.empty()) return found;
+        found += "; incidents:";
+        for (const auto& [kind, count] : incidentKinds_) {
+            found += " " + kind + "×" + std::to_string(count);
+        }
+        return found;
+    }
+
+    std::string wordMismatch() const {
         std::vector<std::string> tokens;
         std::string token;
         for (char c : text_) {
@@ -155,26 +182,32 @@ private:
     void installSlowHandler(Scene& scene) {
         EventTapManager& tap = scene.tap();
         Clock* clock = &scene.desktop().dispatch().clock();
-        tap.performOnTapThread([this, &tap, clock] {
+        tap.performOnTapThread([&tap, clock] {
             auto pipeline = tap.onKeyEvent;
-            tap.onKeyEvent = [this, pipeline, clock](const Event& event,
-                                                     EventType type) -> std::optional<Event> {
-                const double seconds = slowSeconds_.exchange(0);
-                if (type == EventType::keyDown && seconds > 0) clock->sleepFor(seconds);
+            // The key carries how slow its callback is (milliseconds, in a field nothing else
+            // reads on key events), so the delay lands on that key and no other.
+            tap.onKeyEvent = [pipeline, clock](const Event& event,
+                                               EventType type) -> std::optional<Event> {
+                if (type == EventType::keyDown && event.sourceUserData > 0) {
+                    clock->sleepFor(static_cast<double>(event.sourceUserData) / 1000.0);
+                }
                 return pipeline(event, type);
             };
         });
         scene.desktop().settle();
     }
 
-    void decideSlowness(const SimKeyStroke& stroke) {
-        if (stroke.keyCode == KeyCode::space) return;
+    // How long the pipeline takes over a letter, in milliseconds (0: no time at all). A
+    // trigger is never slow here: one whose answer comes after the system gave up on the tap
+    // would have its swallowing ignored, a hazard of the system's own tap, not of ours.
+    int64_t slowness(const SimKeyStroke& stroke) {
+        if (stroke.keyCode == KeyCode::space) return 0;
         if (timeOuts_ < 2 && chance(0.0005)) {
             ++timeOuts_;
-            slowSeconds_ = 1.3;
-        } else if (chance(0.02)) {
-            slowSeconds_ = uniform(0.05, 0.3);
+            return 1300;  // past the system's 1 s: the tap is disabled
         }
+        if (chance(0.02)) return std::llround(1000 * uniform(pace_.slowMin, pace_.slowMax));
+        return 0;
     }
 
     // Between words, with nothing in flight: secure input and the field's accessibility.
@@ -183,8 +216,13 @@ private:
         const bool flipSecure = chance(0.02);
         const bool flipAccessibility = chance(0.02);
         const bool resume = chance(0.01);
-        if (!flipSecure && !flipAccessibility && !resume) return;
+        // A click that reaches the application before the correction in flight holds the
+        // mouse abandons that correction and its trigger, by design: clicks come at rest here,
+        // past the end of the text, where they change nothing on screen.
+        const bool clicks = chance(0.05);
+        if (!flipSecure && !flipAccessibility && !resume && !clicks) return;
         waitUntilIdle(scene);
+        if (clicks) click(desktop);
         if (flipSecure) {
             secure_ = !secure_;
             desktop.secureInput().setHeldByOtherClient(secure_);
@@ -201,21 +239,28 @@ private:
     }
 
     void waitUntilIdle(Scene& scene) {
+        if (realTime_) {
+            // Quiet means no block queued or running anywhere: no replacement is in flight.
+            if (!scene.desktop().settleWithin(30)) quiet_ = false;
+            return;
+        }
         for (int i = 0; i < 100; ++i) {
             scene.desktop().settle();
             if (!scene.switcher().isCurrentlyReplacing() && !scene.tap().isBlocking()) return;
             scene.desktop().wait(0.1);
         }
-        FAIL() << "the pipeline never came to rest";
+        quiet_ = false;
     }
 
-    void post(SimDesktop& desktop, const SimKeyStroke& stroke) {
+    void post(SimDesktop& desktop, const SimKeyStroke& stroke, int64_t slowMs) {
         Event event;
         event.keyCode = stroke.keyCode;
         event.flags = stroke.modifiers;
         event.type = EventType::keyDown;
+        event.sourceUserData = slowMs;
         desktop.events().postHardware(event);
         event.type = EventType::keyUp;
+        event.sourceUserData = 0;
         desktop.events().postHardware(event);
     }
 
@@ -229,9 +274,11 @@ private:
         desktop.events().postHardware(event);
     }
 
-    double interval() {
-        if (chance(0.03)) return uniform(0.3, 2.5);
-        return uniform(0.02, 0.2);
+    double interval(const SimKeyStroke& stroke) {
+        // A pause of more than 2 s inside a word ends what the pipeline knows of it.
+        if (stroke.keyCode != KeyCode::space && chance(pace_.gapChance)) return uniform(2.05, 2.3);
+        if (chance(0.03)) return uniform(pace_.minInterval, pace_.longPause);
+        return uniform(pace_.minInterval, pace_.maxInterval);
     }
     bool chance(double p) { return std::bernoulli_distribution(p)(rng_); }
     double uniform(double from, double to) {
@@ -243,11 +290,14 @@ private:
 
     uint32_t seed_;
     int keys_;
+    bool realTime_;
+    Pace pace_;
     std::mt19937 rng_;
+    bool quiet_ = true;
+    std::map<std::string, int> incidentKinds_;
     Scene* scene_ = nullptr;
     std::vector<Word> words_;
     std::vector<const Word*> typedWords_;
-    std::atomic<double> slowSeconds_{0};
     int timeOuts_ = 0;
     bool secure_ = false;
     int corrections_ = 0;
@@ -264,7 +314,17 @@ uint32_t stressSeed() {
 TEST(TypingStress, TenThousandKeysInVirtualTime) {
     const uint32_t seed = stressSeed();
     SCOPED_TRACE("seed " + std::to_string(seed) + " (TAVIX_STRESS_SEED reruns it)");
-    StressRun run(seed, 10000);
+    StressRun run(seed, 10000, false);
+    run.run();
+    EXPECT_EQ(run.mismatch(), "");
+}
+
+// The same on real threads: the tap thread, the replacement worker, the health queue, the
+// secure-input queue and the main thread all at work at once (and under ThreadSanitizer in CI).
+TEST(TypingStress, TenThousandKeysInRealTime) {
+    const uint32_t seed = stressSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (TAVIX_STRESS_SEED reruns it)");
+    StressRun run(seed, 10000, true);
     run.run();
     EXPECT_EQ(run.mismatch(), "");
 }

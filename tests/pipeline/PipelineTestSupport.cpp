@@ -106,6 +106,7 @@ Scene::Scene(SceneOptions options) {
         };
     }
     config.recordStatistics = options.recordStatistics;
+    config.realTime = options.realTime;
     config.bundleID = options.bundleID;
     std::string error;
     session = SimulatedSession::create(config, error);

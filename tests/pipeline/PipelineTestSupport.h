@@ -66,6 +66,8 @@ struct SceneOptions {
     std::string bundleID = "org.example.editor";
     // Virtual seconds every profile load after the first takes.
     double profileLoadSeconds = 0;
+    // On real threads instead of in virtual time.
+    bool realTime = false;
 };
 
 class Scene {

@@ -168,25 +168,18 @@ public:
             std::make_shared<IncidentLog>(desktop.dispatch(), (dir / "state").string(), false);
         telemetry = std::make_shared<Telemetry>(desktop.dispatch().clock(), incidents);
         memo = std::make_shared<AXSupportMemo>(desktop.platform().quirks);
-        tapLoop = desktop.dispatch().startThread("com.tavix.event-tap",
-                                                 QualityOfService::userInteractive);
-        recorder = desktop.events().createTap(
-            TapPlacement::tailAppend, TapOptions::listenOnly,
-            eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::keyUp),
-            [this](EventType, const Event& event) -> std::optional<Event> {
-                if (event.sourceStateID == source->stateID()) {
-                    posted.push_back(event);
-                    if (onPosted) onPosted(event);
-                }
-                return std::nullopt;
-            },
-            *tapLoop);
+        // What our source posted, as it reaches the application.
+        desktop.observeDeliveries([this](const Event& event) {
+            if (event.sourceStateID == source->stateID()) {
+                posted.push_back(event);
+                if (onPosted) onPosted(event);
+            }
+        });
         desktop.settle();
     }
 
     void TearDown() override {
         replacerInstance.reset();
-        recorder.reset();
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }
@@ -289,8 +282,6 @@ public:
     std::shared_ptr<Telemetry> telemetry;
     std::shared_ptr<AXSupportMemo> memo;
     FaultyTextAccess textAccess{desktop.textAccess(), desktop.dispatch().clock()};
-    std::shared_ptr<RunLoop> tapLoop;
-    std::shared_ptr<EventTap> recorder;
     std::vector<Event> posted;
     std::function<void(const Event&)> onPosted;
     std::unique_ptr<TextReplacer> replacerInstance;
