@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
                     tavix::releaseChannelName(tavix::currentReleaseChannel()).c_str());
         return 0;
     }
+    if (verb == "x11-guardian") return tavix::runX11GuardianCommand(rest);
     if (verb == "defaults") return tavix::runDefaultsCommand(rest);
     if (verb == "demo") return tavix::runDemoCommand(rest);
     if (verb == "simulate") return tavix::runSimulateCommand(rest);

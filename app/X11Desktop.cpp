@@ -1,0 +1,114 @@
+// `tavix` on an X11 display: the correction pipeline on the real desktop.
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/Commands.h"
+#include "app/PipelineHost.h"
+#include "platform/x11/X11Backend.h"
+#include "platform/x11/X11EventTaps.h"
+#include "platform/x11/X11Guardian.h"
+#include "records/Records.h"
+#include "replace/AXSupportMemo.h"
+#include "support/Log.h"
+#include "support/ReleaseChannel.h"
+#include "support/SettingsKeys.h"
+#include "support/SettingsStore.h"
+#include "support/dispatch/Dispatch.h"
+
+namespace tavix {
+
+namespace {
+
+std::string ownExecutable() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0) return {};
+    return std::string(path, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+int runX11Desktop(const Args&) {
+    // SIGINT and SIGTERM end Tavix through its main loop (the grabs released, the records
+    // written), so they are blocked in every thread and read from a descriptor. Before any
+    // thread starts, so that all of them inherit the mask.
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGINT);
+    sigaddset(&endSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    const int signals = signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+
+    std::unique_ptr<Dispatch> dispatch = makeRealDispatch();
+    X11Backend::Options backendOptions;
+    backendOptions.guardianExecutable = ownExecutable();
+    PipelineHost* hostForPanic = nullptr;
+    backendOptions.onPanic = [&hostForPanic] {
+        std::fprintf(stderr,
+                     "tavix: the keyboard was released (Backspace, Return and Escape held "
+                     "together) and Tavix is paused; restart Tavix to resume.\n");
+        if (hostForPanic) hostForPanic->controls().setEnabled(false);
+    };
+    std::string error;
+    std::unique_ptr<X11Backend> backend = X11Backend::open(*dispatch, backendOptions, error);
+    if (!backend) {
+        std::fprintf(stderr, "tavix: %s\n", error.c_str());
+        return 1;
+    }
+    Platform platform = backend->platform();
+
+    SettingsStore settings(platform.paths.settingsFile());
+    registerSettingsDefaults(settings, currentReleaseChannel());
+    PipelineHost::Options options;
+    options.settings = &settings;
+    options.records = Records::create(*dispatch, platform.paths.stateDir, {});
+    options.axMemo = std::make_shared<AXSupportMemo>(platform.quirks);
+    auto host = std::make_unique<PipelineHost>(platform, std::move(options));
+    hostForPanic = host.get();
+    if (!host->start()) {
+        std::string why = backend->taps().lastError();
+        std::fprintf(stderr, "tavix: cannot read the keyboard on display %s%s%s\n",
+                     backend->displayName().c_str(), why.empty() ? "" : ": ", why.c_str());
+        host.reset();
+        return 1;
+    }
+    std::printf(
+        "tavix: running on X11 display %s. Ctrl-C ends it. Backspace, Return and Escape held "
+        "together release the keyboard at once.\n",
+        backend->displayName().c_str());
+    if (!settings.boolForKey(SettingsKeys::autoSwitchEnabled)) {
+        std::printf(
+            "tavix: automatic correction is off; `tavix defaults write autoSwitchEnabled -bool "
+            "true` turns it on.\n");
+    }
+    std::fflush(stdout);
+
+    RunLoop& main = dispatch->mainRunLoop();
+    SourceToken signalSource = main.addFdSource(signals, [&main, signals] {
+        signalfd_siginfo info{};
+        while (read(signals, &info, sizeof(info)) == sizeof(info)) {
+            log::info(LogCategory::app, "Signal {}: quitting", int(info.ssi_signo));
+            main.stop();
+        }
+    });
+    main.run();
+    signalSource.reset();
+    host->stop();
+    host.reset();
+    backend.reset();
+    close(signals);
+    return 0;
+}
+
+int runX11GuardianCommand(const Args& args) {
+    if (args.empty()) return 2;
+    return runX11Guardian(args.front());
+}
+
+}  // namespace tavix

@@ -1,0 +1,246 @@
+// The keyboard path on a real X server, end to end: the tavix program runs on Xvfb with the
+// layouts us,ru, the user types on the server's keyboard, and the test clients show what reached
+// them. Also the tap service alone, for the watchdog that frees the keyboard from a stuck callback.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "platform/x11/X11Display.h"
+#include "platform/x11/X11EventTaps.h"
+#include "platform/x11/X11Injector.h"
+#include "support/dispatch/Dispatch.h"
+#include "tests/support/TestSupport.h"
+#include "tests/x11/X11Harness.h"
+
+namespace tavix::test {
+namespace {
+
+void pause(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+class X11KeyboardPath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        server_ = XServer::start(why);
+        if (!server_) GTEST_SKIP() << why;
+    }
+
+    // Starts tavix on the server, with its settings and records in a directory of the test.
+    pid_t startTavix() {
+        // Correction is on (a new user turns it on in the welcome window).
+        std::filesystem::create_directories(home_ / "config/tavix");
+        writeFile(home_ / "config/tavix/settings.json", R"({"autoSwitchEnabled": true})");
+        tavix_ = server_->spawn({TAVIX_EXECUTABLE},
+                                {"XDG_CONFIG_HOME=" + home_ / "config",
+                                 "XDG_STATE_HOME=" + home_ / "state", "TAVIX_TEST_RUN="});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // Ready when the layouts' profiles are loaded and the grab is in place.
+        while (server_->output(tavix_).find("pipeline ready") == std::string::npos) {
+            if (server_->waitForExit(tavix_, 0) || std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "tavix did not start:\n" << server_->output(tavix_);
+                return 0;
+            }
+            pause(0.05);
+        }
+        // The grab is asked for before the line is printed; give the server a moment.
+        pause(0.2);
+        return tavix_;
+    }
+
+    std::unique_ptr<XServer> server_;
+    TempDir home_;
+    pid_t tavix_ = 0;
+};
+
+TEST_F(X11KeyboardPath, WrongLayoutWordIsCorrectedInEachClientAndTheLayoutSwitches) {
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "Xlib client");
+        XServer::Client client =
+            terminal ? server_->startTerminalClient() : server_->startXlibClient();
+        if (!tavix_) {
+            ASSERT_NE(startTavix(), 0);
+        }
+        server_->lockGroup(0);
+        server_->focus(client);
+        pause(0.3);
+        server_->typeKeys("ghbdtn ", 0.03);
+        EXPECT_TRUE(server_->waitForText(client, "привет ", 5)) << server_->text(client) << "\n"
+                                                                << server_->output(tavix_);
+        EXPECT_EQ(server_->currentGroup(), 1);
+    }
+}
+
+TEST_F(X11KeyboardPath, RightWordsAreLeftAloneAndKeysTypedDuringACorrectionComeAfterIt) {
+    XServer::Client client = server_->startXlibClient();
+    ASSERT_NE(startTavix(), 0);
+    server_->typeKeys("hello world ", 0.03);
+    EXPECT_TRUE(server_->waitForText(client, "hello world ", 5)) << server_->text(client);
+    EXPECT_EQ(server_->currentGroup(), 0);
+
+    // 10 ms between keys: the next word's keys arrive while the correction is being typed.
+    server_->typeKeys("ghbdtn vbh ", 0.01);
+    EXPECT_TRUE(server_->waitForText(client, "hello world привет мир ", 5))
+        << server_->text(client);
+}
+
+TEST_F(X11KeyboardPath, HeldKeyRepeatsAsOftenAsWithoutTavix) {
+    XServer::Client client = server_->startXlibClient();
+    auto holdA = [&] {
+        server_->key(usKeyFor('a')->evdev, true);
+        pause(1.5);
+        server_->key(usKeyFor('a')->evdev, false);
+        pause(0.3);
+        const std::string text = server_->text(client);
+        server_->typeKeys("\n");
+        pause(0.2);
+        return text.size() - text.rfind('\n') - 1;
+    };
+    server_->typeKeys("\n");
+    const std::size_t without = holdA();
+    ASSERT_GT(without, 5u) << "the server does not repeat held keys";
+    ASSERT_NE(startTavix(), 0);
+    server_->typeKeys("\n");
+    pause(0.3);
+    const std::size_t with = holdA();
+    // Repeats come every 40 ms: a hold may end one repeat sooner or later.
+    EXPECT_NEAR(double(with), double(without), 2.0);
+}
+
+// The chord goes on to the application (whose undo restores the text as typed); Tavix switches
+// the layout back and learns the word.
+TEST_F(X11KeyboardPath, ControlZAfterACorrectionSwitchesBackAndTeachesTheWord) {
+    XServer::Client client = server_->startXlibClient();
+    ASSERT_NE(startTavix(), 0);
+    server_->typeKeys("ghbdtn ", 0.03);
+    ASSERT_TRUE(server_->waitForText(client, "привет ", 5)) << server_->text(client);
+    server_->tap(evdev::kZ, {evdev::kLeftCtrl});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string settings;
+    while (std::chrono::steady_clock::now() < deadline &&
+           (server_->currentGroup() != 0 || settings.find("ghbdtn") == std::string::npos)) {
+        pause(0.05);
+        settings = readFile(home_ / "config/tavix/settings.json");
+    }
+    EXPECT_EQ(server_->currentGroup(), 0);
+    EXPECT_NE(settings.find("\"noSwitchWords\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"ghbdtn\""), std::string::npos) << settings;
+}
+
+TEST_F(X11KeyboardPath, StoppedOrKilledTavixLeavesTheKeyboardWorking) {
+    XServer::Client client = server_->startXlibClient();
+    ASSERT_NE(startTavix(), 0);
+    ::kill(tavix_, SIGSTOP);
+    // Keys typed before the grab is released went to the stopped process; within a second the
+    // guardian has released it.
+    pause(1.0);
+    server_->typeKeys("abc", 0.0);
+    EXPECT_TRUE(server_->waitForText(client, "abc", 0.5))
+        << server_->text(client) << server_->output(tavix_);
+    ::kill(tavix_, SIGCONT);
+    server_->kill(tavix_, SIGKILL, 0);
+
+    ASSERT_NE(startTavix(), 0);
+    server_->kill(tavix_, SIGKILL, 0);
+    pause(1.0);
+    server_->typeKeys("d", 0.0);
+    EXPECT_TRUE(server_->waitForText(client, "abcd", 0.5)) << server_->text(client);
+}
+
+TEST_F(X11KeyboardPath, PanicChordReleasesTheKeyboardAndPausesTavix) {
+    XServer::Client client = server_->startXlibClient();
+    ASSERT_NE(startTavix(), 0);
+    server_->key(evdev::kBackSpace, true);
+    server_->key(evdev::kReturn, true);
+    server_->key(evdev::kEscape, true);
+    server_->key(evdev::kEscape, false);
+    server_->key(evdev::kReturn, false);
+    server_->key(evdev::kBackSpace, false);
+    pause(0.3);
+    server_->typeKeys("ghbdtn ", 0.03);
+    EXPECT_TRUE(server_->waitForText(client, "\nghbdtn ", 3)) << server_->text(client);
+    EXPECT_NE(server_->output(tavix_).find("keyboard was released"), std::string::npos)
+        << server_->output(tavix_);
+}
+
+TEST_F(X11KeyboardPath, KeyboardMovedToAnotherMasterIsStillCorrected) {
+    XServer::Client client = server_->startXlibClient();
+    ASSERT_NE(startTavix(), 0);
+    pid_t create = server_->spawn({"xinput", "create-master", "Second"});
+    server_->waitForExit(create, 5);
+    pid_t reattach = server_->spawn({"xinput", "reattach", "Xvfb keyboard", "Second keyboard"});
+    server_->waitForExit(reattach, 5);
+    pause(0.3);
+    server_->focus(client);
+    server_->typeKeys("ghbdtn ", 0.03);
+    EXPECT_TRUE(server_->waitForText(client, "привет ", 5)) << server_->text(client) << "\n"
+                                                            << server_->output(tavix_);
+}
+
+// The tap service on its own: a callback stuck past the time-out.
+TEST_F(X11KeyboardPath, StuckCallbackReleasesTheKeyboardAndTheTapHearsOfIt) {
+    XServer::Client client = server_->startXlibClient();
+    std::unique_ptr<Dispatch> dispatch = makeRealDispatch();
+    std::string error;
+    auto injector =
+        std::make_unique<X11Injector>(*dispatch, X11Display::open(server_->display(), error));
+    X11EventTaps::Options options;
+    options.tapTimeout = 0.3;
+    auto taps = X11EventTaps::create(*dispatch, *injector, server_->display(), options);
+    std::shared_ptr<RunLoop> loop =
+        dispatch->startThread("com.tavix.event-tap", QualityOfService::userInteractive);
+
+    std::mutex lock;
+    std::condition_variable released;
+    bool release = false;
+    bool timedOut = false;
+    int keys = 0;
+    auto tap = taps->createTap(
+        TapPlacement::headInsert, TapOptions::defaultTap,
+        eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::keyUp),
+        [&](EventType type, const Event& event) -> std::optional<Event> {
+            std::unique_lock guard(lock);
+            if (type == EventType::tapDisabledByTimeout) {
+                timedOut = true;
+                return std::nullopt;
+            }
+            if (keys++ == 0)
+                released.wait_for(guard, std::chrono::seconds(5), [&] { return release; });
+            return event;
+        },
+        *loop);
+    ASSERT_NE(tap, nullptr) << taps->lastError();
+    tap->setEnabled(true);
+    pause(0.2);
+
+    server_->typeKeys("abc", 0.0);
+    // The first key is stuck in the callback: within the limit it and the rest reach the client.
+    EXPECT_TRUE(server_->waitForText(client, "abc", 1.5)) << server_->text(client);
+    EXPECT_FALSE(tap->isEnabled());
+    {
+        std::lock_guard guard(lock);
+        release = true;
+    }
+    released.notify_all();
+    pause(0.2);
+    {
+        std::lock_guard guard(lock);
+        EXPECT_TRUE(timedOut);
+    }
+    // Nothing doubled when the stuck callback finally answered.
+    EXPECT_EQ(server_->text(client), "abc");
+
+    tap->invalidate();
+    tap.reset();
+    loop->stop();
+    dispatch->joinThread(*loop);
+}
+
+}  // namespace
+}  // namespace tavix::test
