@@ -520,6 +520,17 @@ struct X11Workspace::Shared : std::enable_shared_from_this<Shared> {
         return std::nullopt;
     }
 
+    // The child of the root a window is in. Caller holds queryMutex.
+    std::optional<xcb_window_t> topLevelOf(xcb_window_t window) {
+        for (int depth = 0; depth < 64 && window != XCB_NONE && window != root; ++depth) {
+            auto up = tree(window);
+            if (!up) return std::nullopt;
+            if (up->parent == root) return window;
+            window = up->parent;
+        }
+        return std::nullopt;
+    }
+
     std::optional<xcb_window_t> clientBelow(xcb_window_t window, int levels) {
         if (levels == 0) return std::nullopt;
         auto down = tree(window);
@@ -535,7 +546,8 @@ struct X11Workspace::Shared : std::enable_shared_from_this<Shared> {
 
     // What each window says, all asked before any answer is read. Nothing for a window that
     // has no WM_CLASS or is gone. Caller holds queryMutex.
-    std::vector<std::optional<ClientInfo>> describe(const std::vector<xcb_window_t>& windows) {
+    std::vector<std::optional<ClientInfo>> describe(const std::vector<xcb_window_t>& windows,
+                                                    bool withoutClass = false) {
         struct Cookies {
             xcb_get_property_cookie_t wmClass, pid, applicationID, netName, name;
         };
@@ -554,13 +566,13 @@ struct X11Workspace::Shared : std::enable_shared_from_this<Shared> {
             const auto applicationID = propertyAnswer(xcb, asked.applicationID);
             const auto netName = propertyAnswer(xcb, asked.netName);
             const auto name = propertyAnswer(xcb, asked.name);
-            if (!wmClass) {
+            if (!wmClass && !withoutClass) {
                 infos.emplace_back();
                 continue;
             }
             ClientInfo info;
             // "instance\0class\0"
-            const std::string classes = wmClass->text();
+            const std::string classes = wmClass ? wmClass->text() : std::string();
             const std::size_t nul = classes.find('\0');
             info.instance = classes.substr(0, nul);
             if (nul != std::string::npos) {
@@ -617,8 +629,13 @@ struct X11Workspace::Shared : std::enable_shared_from_this<Shared> {
             auto window = activeWindow();
             if (!window) return std::nullopt;
             auto client = clientOf(*window);
-            if (!client) return std::nullopt;
-            info = describe({*client}).front();
+            if (client) {
+                info = describe({*client}).front();
+            } else if (auto top = topLevelOf(*window)) {
+                // A window without WM_CLASS still belongs to a program the user types into:
+                // known by its pid and title, with no identifier to match.
+                info = describe({*top}, true).front();
+            }
         }
         if (!info) return std::nullopt;
         return applicationOf(*info);

@@ -194,6 +194,13 @@ TEST_F(X11WorkspaceTest, WithoutAWindowManagerTheFocusedClientIsFrontmost) {
     runMainLoopFor(*dispatch, 1.0);
     EXPECT_EQ(activations.size(), 3u);
     EXPECT_EQ(workspace->frontmostApplication()->pid, one.pid);
+
+    // A top-level window without WM_CLASS is still a program in front (one that cannot be
+    // matched by an identifier): without it the pipeline would think nobody is there to type to.
+    const Window anonymous = makeWindow(root(), nullptr, 4242);
+    focusWindow(anonymous);
+    ASSERT_TRUE(activatedPid(4242));
+    EXPECT_EQ(workspace->frontmostApplication(), (RunningApplication{"", 4242, ""}));
 }
 
 TEST_F(X11WorkspaceTest, AWindowManagersActiveWindowIsFrontmostWhileItRuns) {
