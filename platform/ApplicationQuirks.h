@@ -16,6 +16,10 @@ struct ApplicationQuirks {
     std::set<std::string> slowTyping;
     // Applications whose identifier starts with one of these (a vendor's family of IDEs).
     std::vector<std::string> keystrokeOnlyPrefixes;
+    // The desktop hands every posted event to the application in order and drops none (the X
+    // server queues XTest input), so applications not listed as slow need no pauses between our
+    // keys and a correction lands at once.
+    bool postedInputKeepsPace = false;
 
     bool typesSlowly(std::string_view applicationID) const {
         return slowTyping.contains(std::string(applicationID));

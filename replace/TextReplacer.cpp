@@ -148,8 +148,10 @@ TextReplacer::ReplacementOutcome TextReplacer::replace(const Request& request) {
         return outcome(Path::none, reason(kFocusUnavailable), pending);
     }
 
-    Run run{request, std::move(*focus), isSlowApp(request.bundleID) ? kSlowDelays : kDefaultDelays,
-            std::nullopt, false};
+    const Delays delays = isSlowApp(request.bundleID)    ? kSlowDelays
+                          : quirks_.postedInputKeepsPace ? kUnpacedDelays
+                                                         : kDefaultDelays;
+    Run run{request, std::move(*focus), delays, std::nullopt, false};
     dispatch_.clock().sleepFor(run.delays.settle);
 
     if (!focusStillValid(run)) return outcome(Path::none, reason(kContextChanged), false);

@@ -86,6 +86,8 @@ public:
     };
     static constexpr Delays kSlowDelays{0.050, 0.008, 0.009};
     static constexpr Delays kDefaultDelays{0.020, 0.005, 0.004};
+    // Where the desktop keeps pace with posted input (ApplicationQuirks::postedInputKeepsPace).
+    static constexpr Delays kUnpacedDelays{0, 0, 0};
 
     // The most UTF-16 units one synthetic key press carries.
     static constexpr std::size_t kMaxChunkUnits = 20;

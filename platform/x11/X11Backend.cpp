@@ -72,6 +72,7 @@ Platform X11Backend::platform() {
     platform.inputSources = inputSources_.get();
     platform.workspace = workspace_.get();
     platform.paths = Paths::fromEnvironment();
+    platform.quirks.postedInputKeepsPace = true;
     return platform;
 }
 

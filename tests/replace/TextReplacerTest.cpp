@@ -165,12 +165,16 @@ struct PacingCase {
     std::string name;
     std::string bundleID;
     double settle, backspace, typing;
+    bool desktopKeepsPace = false;  // the backend's ApplicationQuirks::postedInputKeepsPace
 };
 
 class Pacing : public ReplacerFixture, public ::testing::WithParamInterface<PacingCase> {};
 
 TEST_P(Pacing, SixCharactersAndOneExtraBackspace) {
     const PacingCase& c = GetParam();
+    ApplicationQuirks quirks = SimDesktop::defaultQuirks();
+    quirks.postedInputKeepsPace = c.desktopKeepsPace;
+    desktop.setQuirks(quirks);
     SimTextField& field = open(c.bundleID, "ghbdtn,");
     setAccessibilityRoute(false);
     double started = 0;
@@ -202,11 +206,14 @@ TEST_P(Pacing, SixCharactersAndOneExtraBackspace) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Delays, Pacing,
-                         ::testing::Values(PacingCase{"ordinaryApp", kEditor, 0.020, 0.005, 0.004},
-                                           PacingCase{"slowApp", "com.figma.Desktop", 0.050, 0.008,
-                                                      0.009}),
-                         caseName<PacingCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Delays, Pacing,
+    ::testing::Values(PacingCase{"ordinaryApp", kEditor, 0.020, 0.005, 0.004},
+                      PacingCase{"slowApp", "com.figma.Desktop", 0.050, 0.008, 0.009},
+                      PacingCase{"desktopKeepsPace", kEditor, 0, 0, 0, true},
+                      PacingCase{"slowAppOnADesktopThatKeepsPace", "com.figma.Desktop", 0.050,
+                                 0.008, 0.009, true}),
+    caseName<PacingCase>);
 
 TEST_F(TextReplacerTest, SlowApplicationsAreExactlyTheEightKnownOnes) {
     EXPECT_EQ(

@@ -291,9 +291,12 @@ std::unique_ptr<XServer> XServer::start(std::string& why, const std::string& lay
     }
     int deviceCount = 0;
     XDeviceInfo* devices = XListInputDevices(server->connection_, &deviceCount);
-    for (int i = 0; i < deviceCount && !server->keyboard_; ++i) {
-        if (devices[i].name && std::string(devices[i].name) == "Xvfb keyboard") {
+    for (int i = 0; i < deviceCount; ++i) {
+        const std::string name = devices[i].name ? devices[i].name : "";
+        if (name == "Xvfb keyboard" && !server->keyboard_) {
             server->keyboard_ = XOpenDevice(server->connection_, devices[i].id);
+        } else if (name == "Xvfb mouse" && !server->mouse_) {
+            server->mouse_ = XOpenDevice(server->connection_, devices[i].id);
         }
     }
     if (devices) XFreeDeviceList(devices);
@@ -331,6 +334,7 @@ XServer::~XServer() {
     processes_.clear();
     if (connection_) {
         if (keyboard_) XCloseDevice(connection_, static_cast<XDevice*>(keyboard_));
+        if (mouse_) XCloseDevice(connection_, static_cast<XDevice*>(mouse_));
         XCloseDisplay(connection_);
         unregisterConnection(connection_);
     }
@@ -481,6 +485,17 @@ void XServer::key(unsigned evdevCode, bool down) {
     XTestFakeDeviceKeyEvent(connection_, static_cast<XDevice*>(keyboard_), evdevCode + 8,
                             down ? True : False, nullptr, 0, CurrentTime);
     XSync(connection_, False);
+}
+
+void XServer::click(const Client& client, int x, int y) {
+    if (!mouse_) throw std::runtime_error("Xvfb has no \"Xvfb mouse\" device");
+    XWarpPointer(connection_, None, client.window, 0, 0, 0, 0, x, y);
+    XSync(connection_, False);
+    for (const Bool down : {True, False}) {
+        XTestFakeDeviceButtonEvent(connection_, static_cast<XDevice*>(mouse_), 1, down, nullptr, 0,
+                                   CurrentTime);
+        XSync(connection_, False);
+    }
 }
 
 void XServer::tap(unsigned evdevCode, std::vector<unsigned> modifiersEvdev) {

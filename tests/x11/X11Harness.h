@@ -100,6 +100,9 @@ public:
     void key(unsigned evdevCode, bool down);
     // Modifiers down in order, the key down and up, the modifiers up in reverse.
     void tap(unsigned evdevCode, std::vector<unsigned> modifiersEvdev = {});
+    // The user's mouse (the "Xvfb mouse" device): the pointer moved into the client's window at
+    // (x, y) and the left button pressed and released there.
+    void click(const Client& client, int x = 10, int y = 10);
     // Types `ascii` by the keys of the US layout, with Shift where needed, `gapSeconds` after each
     // character. The characters come out in whatever layout (group) is selected. Throws on a
     // character the US layout has no key for.
@@ -125,6 +128,7 @@ private:
     std::string dir_;  // logs, client files; removed at the end
     Display* connection_ = nullptr;
     void* keyboard_ = nullptr;  // the XI1 device (XDevice*) of "Xvfb keyboard"
+    void* mouse_ = nullptr;     // and of "Xvfb mouse"
     std::vector<Process> processes_;
     std::map<pid_t, std::string> finishedLogs_;  // logs of processes already reaped
     std::vector<Client> clients_;                // listed in _NET_CLIENT_LIST

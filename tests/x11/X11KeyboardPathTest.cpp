@@ -3,6 +3,7 @@
 // them. Also the tap service alone, for the watchdog that frees the keyboard from a stuck callback.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -111,6 +112,29 @@ TEST_F(X11KeyboardPath, HeldKeyRepeatsAsOftenAsWithoutTavix) {
     const std::size_t with = holdA();
     // Repeats come every 40 ms: a hold may end one repeat sooner or later.
     EXPECT_NEAR(double(with), double(without), 2.0);
+}
+
+// The listen-only click observer: a click in the middle of a word ends it, so the letters after
+// the click are a word of their own ("tn", left alone) rather than the end of "ghbdtn".
+TEST_F(X11KeyboardPath, AClickInsideAWordEndsTheWord) {
+    XServer::Client client = server_->startXlibClient();
+    ASSERT_NE(startTavix(), 0);
+    server_->typeKeys("ghbd", 0.03);
+    ASSERT_TRUE(server_->waitForText(client, "ghbd", 2)) << server_->text(client);
+    server_->click(client);
+    pause(0.2);
+    server_->typeKeys("tn ", 0.03);
+    pause(0.5);
+    EXPECT_EQ(server_->text(client), "ghbdtn ");
+}
+
+TEST_F(X11KeyboardPath, WithoutADisplayTavixSaysSoAndEnds) {
+    const pid_t tavix = server_->spawn({TAVIX_EXECUTABLE}, {"DISPLAY=:250"});
+    const std::optional<int> status = server_->waitForExit(tavix, 10);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+    EXPECT_NE(server_->output(tavix).find("cannot open the X11 display :250"), std::string::npos)
+        << server_->output(tavix);
 }
 
 // The chord goes on to the application (whose undo restores the text as typed); Tavix switches
