@@ -207,6 +207,33 @@ TEST_F(X11KeyboardPath, KeyboardMovedToAnotherMasterIsStillCorrected) {
                                                             << server_->output(tavix_);
 }
 
+// A Shift held when Tavix grabs the keyboard: the grab waits for it to come up, so its release is
+// not lost to the grab and Shift does not stay down.
+TEST_F(X11KeyboardPath, AModifierHeldWhileTavixStartsDoesNotStick) {
+    XServer::Client client = server_->startXlibClient();
+    server_->key(evdev::kLeftShift, true);
+    ASSERT_NE(startTavix(), 0);
+    server_->key(evdev::kLeftShift, false);
+    pause(0.3);
+    server_->typeKeys("ab ", 0.03);
+    EXPECT_TRUE(server_->waitForText(client, "ab ", 3)) << server_->text(client);
+}
+
+// Typed text: through the selected layout where it has the character, else a spare key bound for
+// a moment (Cyrillic while "us" is selected, a dash no layout has).
+TEST_F(X11KeyboardPath, TextIsTypedWhateverLayoutHasItsCharacters) {
+    XServer::Client client = server_->startXlibClient();
+    std::unique_ptr<Dispatch> dispatch = makeRealDispatch();
+    std::string error;
+    X11Injector injector(*dispatch, X11Display::open(server_->display(), error));
+    Event text;
+    text.type = EventType::keyDown;
+    text.unicodeText = u"Hi, мир — ok";
+    injector.post(text);
+    EXPECT_TRUE(server_->waitForText(client, "Hi, мир — ok", 3)) << server_->text(client);
+    EXPECT_EQ(server_->currentGroup(), 0);
+}
+
 // The tap service on its own: a callback stuck past the time-out.
 TEST_F(X11KeyboardPath, StuckCallbackReleasesTheKeyboardAndTheTapHearsOfIt) {
     XServer::Client client = server_->startXlibClient();
