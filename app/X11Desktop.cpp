@@ -45,6 +45,10 @@ int runX11Desktop(const Args&) {
     signal(SIGPIPE, SIG_IGN);
     const int signals = signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
 
+    // TAVIX_DEBUG=1: every category's debug lines too.
+    if (const char* debug = std::getenv("TAVIX_DEBUG"); debug && *debug && *debug != '0') {
+        log::setLevel(LogLevel::debug);
+    }
     std::unique_ptr<Dispatch> dispatch = makeRealDispatch();
     X11Backend::Options backendOptions;
     backendOptions.guardianExecutable = ownExecutable();

@@ -139,7 +139,15 @@ void AutoSwitcher::noteFrontmostApplication(std::optional<RunningApplication> ap
         } else {
             self.updateFrontmostApp(std::nullopt, std::nullopt);
         }
-        if (endsWord) self.resetBuffer();
+        if (!endsWord) return;
+        // A notice that comes while a word is being typed may be late (a desktop that reports
+        // focus changes by polling): letters typed in the new application are in the buffer
+        // already. Judged from the rest, the word would be erased by the wrong count, so it is
+        // left alone up to its end.
+        const double sinceLastKey = self.dispatch_.clock().now() - self.lastKeystrokeTimestamp_;
+        const bool wordUnderWay = !self.buffer_.empty() && sinceLastKey < kLateActivationWindow;
+        self.resetBuffer();
+        if (wordUnderWay) self.skippingToWordBoundary_ = true;
     });
 }
 

@@ -80,6 +80,9 @@ public:
     static const std::set<uint16_t>& textBoundaryKeyCodes();
 
     static constexpr double kTypingGap = 2.0;
+    // An application switch this soon after a key, with a word under way, may have been reported
+    // late: the rest of that word is left alone.
+    static constexpr double kLateActivationWindow = 0.5;
     // Shorter reverted words are not worth learning.
     static constexpr std::size_t kMinLearnedWordLength = 4;
     // The tap's watchdog allows this much beyond the replacement's own budget.

@@ -479,7 +479,12 @@ bool X11InputSources::select(const InputSourceRef& source) {
             }
         }
     }
-    if (index < 0) return false;
+    if (index < 0) {
+        log::info(LogCategory::app, "Layout {} is not an enabled group: not selected",
+                  source->id());
+        return false;
+    }
+    log::debug(LogCategory::app, "Selecting layout {} (group {})", source->id(), index);
     injector_.lockGroup(index);
     return true;
 }

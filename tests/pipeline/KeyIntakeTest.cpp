@@ -106,6 +106,21 @@ TEST(TypingGapBoundary, APauseInsideAWordLeavesThatWordAlone) {
     EXPECT_EQ(scene.text(), "zghbdtn привет ") << "the next word is heard whole";
 }
 
+// An application switch reported while a word is being typed (late, as a desktop that polls the
+// focus reports it): the letters after it are the rest of a word, not a word of their own.
+TEST(TypingGapBoundary, ASwitchReportedInsideAWordLeavesItsRestAlone) {
+    Scene scene({.keyInterval = 0.03});
+    scene.type("ghb", "us");
+    scene.desktop().dispatch().mainQueue().async([&] {
+        scene.session->host().autoSwitcher().noteFrontmostApplication(
+            scene.desktop().workspace().frontmostApplication(), true);
+    });
+    scene.type("dtn ", "us");
+    EXPECT_EQ(scene.text(), "ghbdtn ") << "not half converted to \"ghbвет \"";
+    scene.type("ghbdtn ", "us");
+    EXPECT_EQ(scene.text(), "ghbdtn привет ") << "the next word is heard whole";
+}
+
 TEST(TypingGapBoundary, ExactlyTwoSecondsIsNoGap) {
     Scene scene;
     auto switcher = scene.switcher();

@@ -38,9 +38,9 @@ protected:
         // Correction is on (a new user turns it on in the welcome window).
         std::filesystem::create_directories(home_ / "config/tavix");
         writeFile(home_ / "config/tavix/settings.json", R"({"autoSwitchEnabled": true})");
-        tavix_ = server_->spawn({TAVIX_EXECUTABLE},
-                                {"XDG_CONFIG_HOME=" + home_ / "config",
-                                 "XDG_STATE_HOME=" + home_ / "state", "TAVIX_TEST_RUN="});
+        tavix_ = server_->spawn({TAVIX_EXECUTABLE}, {"XDG_CONFIG_HOME=" + home_ / "config",
+                                                     "XDG_STATE_HOME=" + home_ / "state",
+                                                     "TAVIX_TEST_RUN=", "TAVIX_DEBUG=1"});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         // Ready when the layouts' profiles are loaded and the grab is in place.
         while (server_->output(tavix_).find("pipeline ready") == std::string::npos) {
@@ -60,22 +60,41 @@ protected:
     pid_t tavix_ = 0;
 };
 
-TEST_F(X11KeyboardPath, WrongLayoutWordIsCorrectedInEachClientAndTheLayoutSwitches) {
-    for (bool terminal : {false, true}) {
-        SCOPED_TRACE(terminal ? "terminal" : "Xlib client");
-        XServer::Client client =
-            terminal ? server_->startTerminalClient() : server_->startXlibClient();
-        if (!tavix_) {
-            ASSERT_NE(startTavix(), 0);
-        }
-        server_->lockGroup(0);
-        server_->focus(client);
-        pause(0.3);
-        server_->typeKeys("ghbdtn ", 0.03);
-        EXPECT_TRUE(server_->waitForText(client, "привет ", 5)) << server_->text(client) << "\n"
-                                                                << server_->output(tavix_);
-        EXPECT_EQ(server_->currentGroup(), 1);
-    }
+// Each client with a Tavix of its own: a layout switched back within seconds of a correction
+// is the user reverting it by hand, which another client's test must not look like.
+class X11KeyboardPathPerClient : public X11KeyboardPath,
+                                 public ::testing::WithParamInterface<bool> {};
+
+TEST_P(X11KeyboardPathPerClient, WrongLayoutWordIsCorrectedAndTheLayoutSwitches) {
+    XServer::Client client =
+        GetParam() ? server_->startTerminalClient() : server_->startXlibClient();
+    ASSERT_NE(startTavix(), 0);
+    server_->typeKeys("ghbdtn ", 0.03);
+    EXPECT_TRUE(server_->waitForText(client, "привет ", 5)) << server_->text(client) << "\n"
+                                                            << server_->output(tavix_);
+    EXPECT_EQ(server_->currentGroup(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, X11KeyboardPathPerClient, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "terminal" : "xlib");
+                         });
+
+// Another window and the first layout again right after a correction, then the next word there.
+TEST_F(X11KeyboardPath, ACorrectionInAnotherWindowRightAfterOne) {
+    XServer::Client first = server_->startXlibClient();
+    ASSERT_NE(startTavix(), 0);
+    server_->typeKeys("ghbdtn ", 0.03);
+    ASSERT_TRUE(server_->waitForText(first, "привет ", 5)) << server_->text(first);
+    XServer::Client second = server_->startXlibClient("second", "Second");
+    server_->lockGroup(0);
+    // Without a window manager the focus is polled every 0.2 s.
+    pause(0.5);
+    server_->typeKeys("ghbdtn ", 0.03);
+    EXPECT_TRUE(server_->waitForText(second, "привет ", 5)) << server_->text(second) << "\n"
+                                                            << server_->output(tavix_);
+    pause(0.5);
+    EXPECT_EQ(server_->text(first), "привет ");
 }
 
 TEST_F(X11KeyboardPath, RightWordsAreLeftAloneAndKeysTypedDuringACorrectionComeAfterIt) {
@@ -222,16 +241,20 @@ TEST_F(X11KeyboardPath, AModifierHeldWhileTavixStartsDoesNotStick) {
 // Typed text: through the selected layout where it has the character, else a spare key bound for
 // a moment (Cyrillic while "us" is selected, a dash no layout has).
 TEST_F(X11KeyboardPath, TextIsTypedWhateverLayoutHasItsCharacters) {
-    XServer::Client client = server_->startXlibClient();
     std::unique_ptr<Dispatch> dispatch = makeRealDispatch();
     std::string error;
     X11Injector injector(*dispatch, X11Display::open(server_->display(), error));
-    Event text;
-    text.type = EventType::keyDown;
-    text.unicodeText = u"Hi, мир — ok";
-    injector.post(text);
-    EXPECT_TRUE(server_->waitForText(client, "Hi, мир — ok", 3)) << server_->text(client);
-    EXPECT_EQ(server_->currentGroup(), 0);
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "Xlib client");
+        XServer::Client client =
+            terminal ? server_->startTerminalClient() : server_->startXlibClient();
+        Event text;
+        text.type = EventType::keyDown;
+        text.unicodeText = u"Hi, мир — ok";
+        injector.post(text);
+        EXPECT_TRUE(server_->waitForText(client, "Hi, мир — ok", 3)) << server_->text(client);
+        EXPECT_EQ(server_->currentGroup(), 0);
+    }
 }
 
 // The tap service on its own: a callback stuck past the time-out.
