@@ -145,7 +145,8 @@ void AutoSwitcher::noteFrontmostApplication(std::optional<RunningApplication> ap
         // already. Judged from the rest, the word would be erased by the wrong count, so it is
         // left alone up to its end.
         const double sinceLastKey = self.dispatch_.clock().now() - self.lastKeystrokeTimestamp_;
-        const bool wordUnderWay = !self.buffer_.empty() && sinceLastKey < kLateActivationWindow;
+        const bool wordUnderWay = (!self.buffer_.empty() || self.skippingToWordBoundary_) &&
+                                  sinceLastKey < kLateActivationWindow;
         self.resetBuffer();
         if (wordUnderWay) self.skippingToWordBoundary_ = true;
     });

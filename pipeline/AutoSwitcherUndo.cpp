@@ -80,7 +80,11 @@ void AutoSwitcher::checkManualRevert(const std::optional<std::string>& currentLa
             words = lastReplacement_.sourceWords;
         }
     }
+    // A switch inside a word does not move the caret: the word's start stays on screen, so its
+    // rest is left alone rather than judged as a word of its own.
+    const bool wordUnderWay = skippingToWordBoundary_ || !buffer_.empty();
     resetBuffer();
+    if (wordUnderWay) skippingToWordBoundary_ = true;
     // The switch is the user at work: the typing run it starts counts from here, not from the
     // last key, or a pause before switching would clear the suppression at the very next key.
     lastKeystrokeTimestamp_ = now;

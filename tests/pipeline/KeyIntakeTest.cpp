@@ -121,6 +121,26 @@ TEST(TypingGapBoundary, ASwitchReportedInsideAWordLeavesItsRestAlone) {
     EXPECT_EQ(scene.text(), "ghbdtn привет ") << "the next word is heard whole";
 }
 
+// The same with the notices a desktop sends late: another window (its first letter already typed
+// there), then a layout switch back (after our own switch to "ru").
+TEST(TypingGapBoundary, LateNoticesInsideAWordNeverHalfConvertIt) {
+    Scene scene({.keyInterval = 0.03});
+    scene.type("ghbdtn ", "us");
+    ASSERT_EQ(scene.text(), "привет ");
+    scene.desktop().inputSources().selectByHand("us");
+    scene.type("g", "us");
+    scene.desktop().dispatch().mainQueue().async([&] {
+        scene.session->host().autoSwitcher().noteFrontmostApplication(
+            scene.desktop().workspace().frontmostApplication(), true);
+    });
+    scene.type("hbdt", "us");
+    scene.desktop().dispatch().mainQueue().async(
+        [&] { scene.session->host().autoSwitcher().noteSelectedLayoutChanged(std::string("us")); });
+    scene.type("n ", "us");
+    scene.wait(1.0);
+    EXPECT_EQ(scene.text(), "привет ghbdtn ");
+}
+
 TEST(TypingGapBoundary, ExactlyTwoSecondsIsNoGap) {
     Scene scene;
     auto switcher = scene.switcher();

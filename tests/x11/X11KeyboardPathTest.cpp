@@ -81,8 +81,9 @@ INSTANTIATE_TEST_SUITE_P(Clients, X11KeyboardPathPerClient, ::testing::Values(fa
                          });
 
 // Another window and the first layout again right after a correction, and the next word typed
-// there. Without a window manager the focus is polled every 0.2 s, so the switch may be noticed
-// in the middle of that word: the word may be left alone, never half converted.
+// there at once. Without a window manager the focus is polled every 0.2 s, and our own check of
+// the switch to "ru" finds "us" (the user's): both notices come in the middle of that word, which
+// may be left alone but never half converted.
 TEST_F(X11KeyboardPath, AWordTypedRightAfterSwitchingWindowsIsNeverHalfConverted) {
     XServer::Client first = server_->startXlibClient();
     ASSERT_NE(startTavix(), 0);
@@ -90,9 +91,6 @@ TEST_F(X11KeyboardPath, AWordTypedRightAfterSwitchingWindowsIsNeverHalfConverted
     ASSERT_TRUE(server_->waitForText(first, "привет ", 5)) << server_->text(first);
     XServer::Client second = server_->startXlibClient("second", "Second");
     server_->lockGroup(0);
-    // The user looks at the new window for a moment (the switch back within the 0.2 s of our
-    // own layout switch also reads as a manual revert of the correction).
-    pause(0.3);
     server_->typeKeys("ghbdtn ", 0.03);
     pause(1.0);
     const std::string text = server_->text(second);
