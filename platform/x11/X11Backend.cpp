@@ -1,8 +1,11 @@
 #include "platform/x11/X11Backend.h"
 
+#include "platform/x11/CanberraSound.h"
+#include "platform/x11/DBusScreenLock.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventTaps.h"
 #include "platform/x11/X11Guardian.h"
+#include "platform/x11/X11HidMonitor.h"
 #include "platform/x11/X11Injector.h"
 #include "platform/x11/X11InputSources.h"
 #include "platform/x11/X11Workspace.h"
@@ -49,10 +52,16 @@ std::unique_ptr<X11Backend> X11Backend::open(Dispatch& dispatch, Options options
     backend->workspace_ =
         X11Workspace::create(dispatch, backend->displayName_, *backend->noticeLoop_, error);
     if (!backend->workspace_) return nullptr;
+    backend->hid_ = std::make_unique<X11HidMonitor>();
+    backend->screenLock_ = DBusScreenLock::create(dispatch, *backend->noticeLoop_);
+    backend->sound_ = std::make_unique<CanberraSound>(dispatch);
     return backend;
 }
 
 X11Backend::~X11Backend() {
+    sound_.reset();
+    screenLock_.reset();
+    hid_.reset();
     workspace_.reset();
     inputSources_.reset();
     if (noticeLoop_) {
@@ -71,6 +80,9 @@ Platform X11Backend::platform() {
     platform.events = taps_.get();
     platform.inputSources = inputSources_.get();
     platform.workspace = workspace_.get();
+    platform.hid = hid_.get();
+    platform.screenLock = screenLock_.get();
+    platform.sound = sound_.get();
     platform.paths = Paths::fromEnvironment();
     platform.quirks.postedInputKeepsPace = true;
     return platform;

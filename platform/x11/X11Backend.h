@@ -1,7 +1,8 @@
 // The real desktop under X11, as one bundle of ports: the event taps and the injector (the
 // keyboard path), the layouts, the frontmost application, and the guardian that keeps the
-// keyboard free when Tavix is stopped. Services this backend does not have yet (text access,
-// secure input, the HID monitor, screen lock, sounds, the login item) are left out of the
+// keyboard free when Tavix is stopped, the keyboards read beside the tap through evdev (for the
+// tap's watchdog), screen lock notices over D-Bus and sounds through libcanberra. Services this
+// backend does not have yet (text access, secure input, the login item) are left out of the
 // Platform, which the system treats as "not available".
 #pragma once
 
@@ -15,7 +16,10 @@ namespace tavix {
 
 class Dispatch;
 class RunLoop;
+class CanberraSound;
+class DBusScreenLock;
 class X11EventTaps;
+class X11HidMonitor;
 class X11Guardian;
 class X11Injector;
 class X11InputSources;
@@ -54,6 +58,9 @@ private:
     std::shared_ptr<RunLoop> noticeLoop_;
     std::unique_ptr<X11InputSources> inputSources_;
     std::unique_ptr<X11Workspace> workspace_;
+    std::unique_ptr<X11HidMonitor> hid_;
+    std::unique_ptr<DBusScreenLock> screenLock_;
+    std::unique_ptr<CanberraSound> sound_;
 };
 
 }  // namespace tavix
