@@ -166,6 +166,12 @@ bool PipelineHost::start() {
     // The frontmost application, now and whenever another one becomes active.
     autoSwitcher_->noteFrontmostApplication(workspace->frontmostApplication(), false);
     std::weak_ptr<SecureInputMonitor> weakSecure = secureInput_;
+    // A password field focused inside the application in front: ask again at once too.
+    if (platform_.secureInput) {
+        platform_.secureInput->setChangeHandler([weakSecure] {
+            if (auto secure = weakSecure.lock()) secure->refresh();
+        });
+    }
     subscriptions_.push_back(workspace->onDidActivateApplication(
         [weakSwitcher, weakSecure](const RunningApplication& app) {
             if (auto switcher = weakSwitcher.lock()) switcher->noteFrontmostApplication(app, true);
@@ -201,6 +207,7 @@ bool PipelineHost::start() {
 
 void PipelineHost::stop() {
     subscriptions_.clear();
+    if (platform_.secureInput) platform_.secureInput->setChangeHandler(nullptr);
     settingsTimer_.reset();
     if (tap_) tap_->stop();
 }

@@ -327,7 +327,14 @@ std::optional<Event> EventTapManager::route(EventType type, const Event& event, 
     }
     // No hotkey and no pipeline while the screen is locked or a password is being typed.
     if (locked || secure) {
-        if (type == EventType::keyDown) unseenKeys_ = true;
+        if (type == EventType::keyDown) {
+            // Whether the last of them left a word open, whose rest the pipeline must not take
+            // for a word of its own.
+            const uint16_t key = event.keyCode;
+            unseenKeys_ = !(key == KeyCode::space || key == KeyCode::returnKey ||
+                            key == KeyCode::tab || key == KeyCode::keypadEnter);
+            keysTypedElsewhere_ = true;
+        }
         return event;
     }
     if (syntheticSource_ && event.sourceStateID == syntheticSource_->stateID()) return event;
@@ -345,11 +352,17 @@ std::optional<Event> EventTapManager::route(EventType type, const Event& event, 
     // Keys went by that the pipeline never saw: the word it holds is not what is on screen.
     if (unseenKeys_) {
         unseenKeys_ = false;
+        keysTypedElsewhere_ = false;
         if (onKeysMissed) {
             onKeysMissed();
         } else if (onContextChanged) {
             onContextChanged();
         }
+    } else if (keysTypedElsewhere_) {
+        // Keys typed into a password prompt or the lock screen, the last of them ending a word:
+        // the word the pipeline holds is over, and the next key starts a new one.
+        keysTypedElsewhere_ = false;
+        if (onContextChanged) onContextChanged();
     }
     const double handlerStarted = this->now();
     std::optional<Event> result = onKeyEvent(event, type);

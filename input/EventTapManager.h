@@ -300,6 +300,9 @@ private:
     // Tap thread: keys went by without the pipeline (screen locked, secure input, the tap
     // disabled or quarantined); it forgets its word before it hears the next one.
     bool unseenKeys_ = false;
+    // Keys passed untouched while secure input or the screen lock had them (unseenKeys_ then
+    // says whether the last one left a word open).
+    bool keysTypedElsewhere_ = false;
     // Tap thread: blocking.
     bool isBlocking_ = false;
     double blockingStartTime_ = 0;

@@ -38,7 +38,12 @@ void SecureInputMonitor::refresh() {
 void SecureInputMonitor::refresh(double now) {
     {
         std::lock_guard guard(lock_);
-        if (inFlight_ || now < holdUntil_) return;
+        if (now < holdUntil_) return;
+        // The query under way may have asked before the change that prompted this refresh.
+        if (inFlight_) {
+            askAgain_ = true;
+            return;
+        }
         inFlight_ = true;
         inFlightSince_ = now;
     }
@@ -53,12 +58,20 @@ void SecureInputMonitor::runQuery() {
     const double milliseconds = (finished - started) * 1000.0;
     const bool slow = milliseconds >= kSlowQueryMs;
     bool changed = false;
+    bool askAgain = false;
     {
         std::lock_guard guard(lock_);
         changed = active != cachedActive_;
         cachedActive_ = active;
-        inFlight_ = false;
         if (slow) holdUntil_ = finished + kHoldAfterSlowQuery;
+        askAgain = askAgain_ && !slow;
+        askAgain_ = false;
+        inFlight_ = askAgain;
+        if (askAgain) inFlightSince_ = finished;
+    }
+    if (askAgain) {
+        queue_->async(
+            weakCall(weak_from_this(), [](SecureInputMonitor& self) { self.runQuery(); }));
     }
     if (onQueryCompleted) onQueryCompleted(active, milliseconds);
     if (!changed && !slow) return;

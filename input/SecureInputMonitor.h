@@ -33,7 +33,8 @@ public:
 
     // Any thread: the cached answer, or true while a query has been pending 5 s or more.
     bool isActive() const;
-    // Any thread: starts a background query unless one is in flight or a hold is in force.
+    // Any thread: starts a background query unless a hold is in force; while one is in flight,
+    // another follows it (it may have asked before whatever prompted this refresh).
     void refresh(double now);
     void refresh();  // now on the dispatch clock
 
@@ -56,9 +57,10 @@ private:
     std::shared_ptr<Telemetry> telemetry_;
     std::shared_ptr<DispatchQueue> queue_;
 
-    mutable std::mutex lock_;  // guards the four fields below
+    mutable std::mutex lock_;  // guards the five fields below
     bool cachedActive_ = false;
     bool inFlight_ = false;
+    bool askAgain_ = false;  // a refresh came while a query was under way
     double inFlightSince_ = 0;
     double holdUntil_ = 0;
 };

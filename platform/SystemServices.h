@@ -19,6 +19,9 @@ class SecureInputProbe {
 public:
     virtual ~SecureInputProbe() = default;
     virtual bool isSecureEventInputEnabled() = 0;
+    // `handler` is called (on any thread) when the answer may have changed, so it can be asked
+    // again at once rather than at the next periodic check. Probes that cannot tell ignore it.
+    virtual void setChangeHandler(std::function<void()> handler) { (void)handler; }
 };
 
 enum class HidAccess { granted, denied, unknown };

@@ -1,5 +1,9 @@
 #include "platform/x11/X11Backend.h"
 
+#include <mutex>
+#include <optional>
+
+#include "platform/x11/AtspiTextAccess.h"
 #include "platform/x11/CanberraSound.h"
 #include "platform/x11/DBusScreenLock.h"
 #include "platform/x11/X11Display.h"
@@ -8,11 +12,83 @@
 #include "platform/x11/X11HidMonitor.h"
 #include "platform/x11/X11Injector.h"
 #include "platform/x11/X11InputSources.h"
+#include "platform/x11/X11SecureInput.h"
 #include "platform/x11/X11Workspace.h"
 #include "support/Log.h"
 #include "support/dispatch/Dispatch.h"
 
 namespace tavix {
+
+// Secure input on X11: the focused field of the application in front is a password field (as
+// its toolkit tells over AT-SPI), or another client holds the keyboard (a password prompt, a
+// screen locker). The grab probe briefly takes the keyboard (the focused window sees a grab come
+// and go), and the replacer asks before every key it posts: one answer serves the keys of one
+// correction. A focus change into or out of a password field drops the answer at once.
+class X11SecureInputSources : public SecureInputProbe {
+public:
+    static constexpr double kAnswerLifetime = 0.1;
+    X11SecureInputSources(Clock& clock, X11SecureInput* grabProbe, AtspiTextAccess* textAccess,
+                          Workspace* workspace)
+        : clock_(clock), grabProbe_(grabProbe), textAccess_(textAccess), workspace_(workspace) {
+        if (textAccess_) {
+            textAccess_->setPasswordFocusHandler([this] {
+                std::function<void()> handler;
+                {
+                    std::lock_guard guard(lock_);
+                    answer_.reset();
+                    handler = changeHandler_;
+                }
+                if (handler) handler();
+            });
+        }
+    }
+    bool isSecureEventInputEnabled() override {
+        std::lock_guard guard(lock_);
+        const double now = clock_.now();
+        if (!answer_ || now - answeredAt_ >= kAnswerLifetime) {
+            std::string reason;
+            answer_ = ask(reason);
+            answeredAt_ = clock_.now();
+            if (*answer_ != lastAnswer_) {
+                lastAnswer_ = *answer_;
+                log::debug(LogCategory::tap, "Secure input {}{}", *answer_ ? "on: " : "off",
+                           reason);
+            }
+        }
+        return *answer_;
+    }
+
+    void setChangeHandler(std::function<void()> handler) override {
+        std::lock_guard guard(lock_);
+        changeHandler_ = std::move(handler);
+    }
+
+private:
+    bool ask(std::string& reason) {
+        if (textAccess_ && workspace_) {
+            std::optional<RunningApplication> front = workspace_->frontmostApplication();
+            if (front && textAccess_->isPasswordFieldFocused(front->pid)) {
+                reason = "a password field of " + front->bundleID;
+                return true;
+            }
+        }
+        if (grabProbe_ && grabProbe_->isSecureEventInputEnabled()) {
+            reason = "another client holds the keyboard";
+            return true;
+        }
+        return false;
+    }
+
+    Clock& clock_;
+    X11SecureInput* grabProbe_;
+    AtspiTextAccess* textAccess_;
+    Workspace* workspace_;
+    std::mutex lock_;
+    std::optional<bool> answer_;
+    bool lastAnswer_ = false;
+    double answeredAt_ = 0;
+    std::function<void()> changeHandler_;
+};
 
 X11Backend::X11Backend(Dispatch& dispatch) : dispatch_(dispatch) {}
 
@@ -55,10 +131,31 @@ std::unique_ptr<X11Backend> X11Backend::open(Dispatch& dispatch, Options options
     backend->hid_ = std::make_unique<X11HidMonitor>();
     backend->screenLock_ = DBusScreenLock::create(dispatch, *backend->noticeLoop_);
     backend->sound_ = std::make_unique<CanberraSound>(dispatch);
+    std::string textAccessError;
+    backend->textAccess_ = AtspiTextAccess::open(textAccessError);
+    if (!backend->textAccess_) {
+        log::info(LogCategory::app,
+                  "Text fields are corrected by keystrokes only and password fields are not "
+                  "recognised: {}",
+                  textAccessError);
+    }
+    std::string secureError;
+    backend->secureProbe_ = X11SecureInput::open(backend->displayName_, secureError);
+    if (!backend->secureProbe_) {
+        log::error(LogCategory::app, "Keyboard grabs of password prompts are not watched: {}",
+                   secureError);
+    }
+    backend->secureInput_ = std::make_unique<X11SecureInputSources>(
+        dispatch.clock(), backend->secureProbe_.get(), backend->textAccess_.get(),
+        backend->workspace_.get());
     return backend;
 }
 
 X11Backend::~X11Backend() {
+    // The AT-SPI thread ends first, so no focus change calls into the secure input sources.
+    textAccess_.reset();
+    secureInput_.reset();
+    secureProbe_.reset();
     sound_.reset();
     screenLock_.reset();
     hid_.reset();
@@ -83,6 +180,8 @@ Platform X11Backend::platform() {
     platform.hid = hid_.get();
     platform.screenLock = screenLock_.get();
     platform.sound = sound_.get();
+    platform.secureInput = secureInput_.get();
+    platform.textAccess = textAccess_.get();
     platform.paths = Paths::fromEnvironment();
     platform.quirks.postedInputKeepsPace = true;
     return platform;

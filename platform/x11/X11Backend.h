@@ -1,9 +1,11 @@
 // The real desktop under X11, as one bundle of ports: the event taps and the injector (the
 // keyboard path), the layouts, the frontmost application, and the guardian that keeps the
 // keyboard free when Tavix is stopped, the keyboards read beside the tap through evdev (for the
-// tap's watchdog), screen lock notices over D-Bus and sounds through libcanberra. Services this
-// backend does not have yet (text access, secure input, the login item) are left out of the
-// Platform, which the system treats as "not available".
+// tap's watchdog), screen lock notices over D-Bus, sounds through libcanberra, text fields and
+// password fields over AT-SPI, and secure input (a password field in front, or another client's
+// keyboard grab). Services this backend does not have (the login item, or AT-SPI on a desktop
+// without the accessibility bus) are left out of the Platform, which the system treats as "not
+// available".
 #pragma once
 
 #include <functional>
@@ -20,6 +22,9 @@ class CanberraSound;
 class DBusScreenLock;
 class X11EventTaps;
 class X11HidMonitor;
+class X11SecureInput;
+class X11SecureInputSources;
+class AtspiTextAccess;
 class X11Guardian;
 class X11Injector;
 class X11InputSources;
@@ -61,6 +66,9 @@ private:
     std::unique_ptr<X11HidMonitor> hid_;
     std::unique_ptr<DBusScreenLock> screenLock_;
     std::unique_ptr<CanberraSound> sound_;
+    std::unique_ptr<X11SecureInput> secureProbe_;
+    std::unique_ptr<AtspiTextAccess> textAccess_;
+    std::unique_ptr<X11SecureInputSources> secureInput_;
 };
 
 }  // namespace tavix

@@ -12,9 +12,20 @@ namespace tavix {
 
 namespace {
 
+// Xlib's default handler of a lost connection ends the process before the connection's own exit
+// handler is asked. A tap's connection closed by the guardian (Tavix was stopped) must not end
+// Tavix: this handler only returns, and each connection's exit handler decides — the default one
+// still ends the process (the server itself is gone), a tap's marks the tap for reinstallation.
+int returnFromLostConnection(Display*) {
+    return 0;
+}
+
 void initialiseThreadsOnce() {
     static std::once_flag once;
-    std::call_once(once, [] { XInitThreads(); });
+    std::call_once(once, [] {
+        XInitThreads();
+        XSetIOErrorHandler(returnFromLostConnection);
+    });
 }
 
 }  // namespace

@@ -26,8 +26,10 @@ struct MonitorScene {
         desktop.dispatch(),
         [this] {
             ++queries;
+            // The system answers as things stood when it was asked.
+            const bool result = answer;
             if (queryTime > 0) desktop.dispatch().clock().sleepFor(queryTime);
-            return answer;
+            return result;
         },
         records.telemetry);
 
@@ -41,20 +43,33 @@ struct MonitorScene {
     }
 };
 
-TEST(SecureInputMonitor, RefreshesOnceAtATimeAndReportsChanges) {
+// Refreshes that come while a query is under way are answered by one more query after it: the
+// first may have asked before the change that prompted them.
+TEST(SecureInputMonitor, RefreshesOneAtATimeAndReportsChanges) {
     MonitorScene s;
     s.answer = true;
     s.monitor->refresh();
     s.monitor->refresh();
+    s.monitor->refresh();
     EXPECT_FALSE(s.monitor->isActive()) << "the cached answer until the query returns";
     s.desktop.settle();
-    EXPECT_EQ(s.queries, 1);
+    EXPECT_EQ(s.queries, 2);
     EXPECT_TRUE(s.monitor->isActive());
     EXPECT_EQ(s.incidents("secure_input"), 1u);
     s.monitor->refresh();  // the same answer again: no breadcrumb
     s.desktop.settle();
-    EXPECT_EQ(s.queries, 2);
+    EXPECT_EQ(s.queries, 3);
     EXPECT_EQ(s.incidents("secure_input"), 1u);
+
+    // A change that lands while the query runs is seen by the query after it.
+    s.queryTime = 0.05;
+    s.monitor->refresh();
+    SourceToken change = s.desktop.dispatch().mainQueue().asyncAfter(0.02, [&] {
+        s.answer = false;
+        s.monitor->refresh();
+    });
+    s.desktop.wait(1);
+    EXPECT_FALSE(s.monitor->isActive());
 }
 
 TEST(SecureInputMonitor, ASlowQueryHoldsTheNextOneOffForThirtySeconds) {

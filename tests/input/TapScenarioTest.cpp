@@ -67,5 +67,21 @@ TEST(TapScenario, KeysThePipelineNeverHeardEndItsWord) {
     EXPECT_EQ(scene.text(), "ghbdtn привет ");
 }
 
+// A password typed and ended with Return while secure input is on: the next word is a word of its
+// own and is heard whole.
+TEST(TapScenario, AfterAPasswordEndedByReturnTheNextWordIsHeardWhole) {
+    Scene scene({.keyInterval = 0.1});
+    scene.desktop().secureInput().setHeldByOtherClient(true);
+    scene.session->host().secureInput().refresh();
+    scene.wait(0.1);
+    scene.type("secret", "us");
+    scene.press(KeyCode::returnKey);
+    scene.desktop().secureInput().setHeldByOtherClient(false);
+    scene.session->host().secureInput().refresh();
+    scene.wait(0.1);
+    scene.type("ghbdtn ", "us");
+    EXPECT_EQ(scene.text(), "secret\nпривет ");
+}
+
 }  // namespace
 }  // namespace tavix

@@ -461,6 +461,35 @@ XServer::Client XServer::startTerminalClient() {
     return waitForClient(pid, file, "xterm with the test reader");
 }
 
+XServer::Client XServer::startToolkitClient(const char* program,
+                                            const ToolkitClientOptions& options,
+                                            const std::vector<std::string>& env,
+                                            const std::string& what) {
+    const std::string file = dir_ + "/toolkit-" + std::to_string(spawned_ + 1) + ".txt";
+    std::vector<std::string> argv{program};
+    if (options.password) argv.push_back("--password");
+    if (!options.text.empty()) argv.insert(argv.end(), {"--text", options.text});
+    if (!options.className.empty()) argv.insert(argv.end(), {"--class", options.className});
+    argv.push_back(file);
+    return waitForClient(spawn(argv, env), file, what);
+}
+
+XServer::Client XServer::startQtClient(const ToolkitClientOptions& options) {
+    // X11 even under a Wayland session; Qt's own compose handling rather than an input method
+    // server the test does not run; a UTF-8 locale, or Qt complains and picks one itself.
+    return startToolkitClient(TAVIX_X11_QT_CLIENT, options,
+                              {"QT_QPA_PLATFORM=xcb", "QT_IM_MODULE=compose", "LC_ALL=C.UTF-8"},
+                              "the Qt test client");
+}
+
+XServer::Client XServer::startGtkClient(const ToolkitClientOptions& options) {
+    // As for Qt: X11, GTK's built-in compose handling, UTF-8.
+    return startToolkitClient(
+        TAVIX_X11_GTK_CLIENT, options,
+        {"GDK_BACKEND=x11", "GTK_IM_MODULE=gtk-im-context-simple", "LC_ALL=C.UTF-8"},
+        "the GTK test client");
+}
+
 void XServer::focus(const Client& client) {
     // What a window manager would do: give the window the focus and say it is the active one.
     XSetInputFocus(connection_, client.window, RevertToPointerRoot, CurrentTime);
@@ -476,6 +505,22 @@ bool XServer::waitForText(const Client& client, const std::string& expected, dou
     const auto deadline = deadlineAfter(seconds);
     for (;;) {
         if (text(client) == expected) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::optional<long> XServer::caret(const Client& client) const {
+    const std::string contents = readWholeFile(client.textFile + ".caret");
+    if (contents.empty()) return std::nullopt;
+    return std::stol(contents);
+}
+
+bool XServer::waitForTextAndCaret(const Client& client, const std::string& expected, long caret,
+                                  double seconds) const {
+    const auto deadline = deadlineAfter(seconds);
+    for (;;) {
+        if (text(client) == expected && this->caret(client) == caret) return true;
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -1,5 +1,6 @@
 // A private X server for the X11 tests: Xvfb with the layouts the test asks for, the test
-// clients to type into (an Xlib window and a terminal), and the user's keyboard.
+// clients to type into (an Xlib window, a terminal, a Qt and a GTK text field), and the user's
+// keyboard.
 //
 // The keyboard is the server's own "Xvfb keyboard" device, driven through XTest device events:
 // to a program that grabs the physical keyboards these are the user's keys, told apart from the
@@ -49,6 +50,13 @@ struct UsKey {
 };
 std::optional<UsKey> usKeyFor(char c);
 
+// How a toolkit test client (Qt QLineEdit, GTK GtkEntry) starts.
+struct ToolkitClientOptions {
+    bool password = false;  // a password field (its file still gets the real text)
+    std::string text;       // the initial text (UTF-8), the caret after it
+    std::string className;  // WM_CLASS's class; "TavixTestQt" / "TavixTestGtk" when empty
+};
+
 class XServer {
 public:
     // Starts Xvfb on a free display and selects `layouts` (setxkbmap -layout, e.g. "us,ru").
@@ -89,12 +97,23 @@ public:
     Client startXlibClient(const std::string& instanceName = {}, const std::string& className = {});
     // xterm (UTF-8) running a raw-mode reader of what is typed; ready and focused.
     Client startTerminalClient();
+    // A window with one text field of that toolkit, on the X11 backend, ready and focused. It is
+    // reachable over AT-SPI when this process's session bus has org.a11y.Bus (Qt only when that
+    // says accessibility is on as the client starts). WM_CLASS's instance is the program name
+    // ("tavix-x11-test-qt", "tavix-x11-test-gtk"). Throws when it does not come up.
+    Client startQtClient(const ToolkitClientOptions& options = {});
+    Client startGtkClient(const ToolkitClientOptions& options = {});
     // Gives the client's window the keyboard focus and names it in _NET_ACTIVE_WINDOW, as a
     // window manager would (there is none). The clients started are in _NET_CLIENT_LIST.
     void focus(const Client& client);
     // The client's text now, and polling for an expected text.
     std::string text(const Client& client) const;
     bool waitForText(const Client& client, const std::string& expected, double seconds) const;
+    // The caret of a toolkit client, in characters from the start; nothing for the other
+    // clients. A client writes it before its text, so after waitForText it belongs to that text.
+    std::optional<long> caret(const Client& client) const;
+    bool waitForTextAndCaret(const Client& client, const std::string& expected, long caret,
+                             double seconds) const;
 
     // The user's keyboard (the "Xvfb keyboard" device). Codes are evdev codes.
     void key(unsigned evdevCode, bool down);
@@ -121,6 +140,8 @@ private:
     const Process* find(pid_t pid) const;
     void forget(pid_t pid);
     Client waitForClient(pid_t pid, const std::string& textFile, const std::string& what);
+    Client startToolkitClient(const char* program, const ToolkitClientOptions& options,
+                              const std::vector<std::string>& env, const std::string& what);
     std::vector<unsigned long> clientWindows() const;
 
     pid_t xvfb_ = 0;

@@ -1,6 +1,6 @@
-// The harness itself: the keys it presses reach both test clients as the selected layout's
-// characters, they come from the keyboard device a tap sees as the user's, and nothing it started
-// outlives it.
+// The harness itself: the keys it presses come from the keyboard device a tap sees as the user's
+// and reach every test client as the selected layout's characters, the toolkit clients report
+// their caret in characters, and nothing it started outlives it.
 #include <signal.h>
 
 #include <cerrno>
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib's None macro breaks gtest's headers.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 // clang-format on
 
@@ -65,10 +66,51 @@ TEST(UsKeyTable, ShiftedAndPlainCharactersShareTheirKey) {
     EXPECT_FALSE(usKeyFor('\0'));
 }
 
-class HarnessClientTest : public ::testing::TestWithParam<bool> {
+enum class ClientKind { Xlib, Terminal, Qt, Gtk };
+
+std::string clientName(ClientKind kind) {
+    switch (kind) {
+        case ClientKind::Xlib:
+            return "Xlib";
+        case ClientKind::Terminal:
+            return "Terminal";
+        case ClientKind::Qt:
+            return "Qt";
+        case ClientKind::Gtk:
+            return "Gtk";
+    }
+    return "Unknown";
+}
+
+std::string testName(const ::testing::TestParamInfo<ClientKind>& info) {
+    return clientName(info.param);
+}
+
+void PrintTo(ClientKind kind, std::ostream* out) {
+    *out << clientName(kind);
+}
+
+XServer::Client startClient(XServer& server, ClientKind kind,
+                            const ToolkitClientOptions& options = {}) {
+    switch (kind) {
+        case ClientKind::Xlib:
+            return server.startXlibClient();
+        case ClientKind::Terminal:
+            return server.startTerminalClient();
+        case ClientKind::Qt:
+            return server.startQtClient(options);
+        case ClientKind::Gtk:
+            return server.startGtkClient(options);
+    }
+    throw std::invalid_argument("unknown client kind");
+}
+
+class HarnessClientTest : public ::testing::TestWithParam<ClientKind> {
 protected:
-    XServer::Client start(XServer& server) {
-        return GetParam() ? server.startTerminalClient() : server.startXlibClient();
+    XServer::Client start(XServer& server) { return startClient(server, GetParam()); }
+    // The toolkits' text fields hold one line: Return adds nothing there.
+    bool multiline() const {
+        return GetParam() == ClientKind::Xlib || GetParam() == ClientKind::Terminal;
     }
 };
 
@@ -82,8 +124,9 @@ TEST_P(HarnessClientTest, TypesAsciiWithShiftAndBackspace) {
     server->tap(evdev::kBackSpace);
     server->tap(evdev::kBackSpace);
     server->typeKeys("\n1");
-    EXPECT_TRUE(server->waitForText(client, "Hello, World! [x_y] \"q\n1", kWait))
-        << server->text(client);
+    const std::string expected =
+        multiline() ? "Hello, World! [x_y] \"q\n1" : "Hello, World! [x_y] \"q1";
+    EXPECT_TRUE(server->waitForText(client, expected, kWait)) << server->text(client);
 }
 
 TEST_P(HarnessClientTest, TheLockedGroupTypesCyrillicAndBackspaceErasesWholeLetters) {
@@ -103,8 +146,54 @@ TEST_P(HarnessClientTest, TheLockedGroupTypesCyrillicAndBackspaceErasesWholeLett
     EXPECT_TRUE(server->waitForText(client, "привеТok", kWait)) << server->text(client);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clients, HarnessClientTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Terminal" : "Xlib"; });
+INSTANTIATE_TEST_SUITE_P(Clients, HarnessClientTest,
+                         ::testing::Values(ClientKind::Xlib, ClientKind::Terminal, ClientKind::Qt,
+                                           ClientKind::Gtk),
+                         testName);
+
+class HarnessToolkitClientTest : public ::testing::TestWithParam<ClientKind> {};
+
+// The caret counts characters: "ё" is two bytes, "😀" four bytes and two UTF-16 units (Qt's own
+// unit), each one character.
+TEST_P(HarnessToolkitClientTest, TheCaretFollowsTheInitialTextAndTheKeysInCharacters) {
+    START_X_SERVER_OR_SKIP(server);
+    ToolkitClientOptions options;
+    options.text = "ёж 😀 x";
+    const auto client = startClient(*server, GetParam(), options);
+    EXPECT_EQ(server->text(client), "ёж 😀 x");
+    EXPECT_EQ(server->caret(client), 6);
+    server->typeKeys("a");
+    EXPECT_TRUE(server->waitForTextAndCaret(client, "ёж 😀 xa", 7, kWait))
+        << server->text(client) << " caret " << server->caret(client).value_or(-1);
+    server->tap(evdev::kLeft);
+    server->tap(evdev::kLeft);
+    server->tap(evdev::kLeft);
+    EXPECT_TRUE(server->waitForTextAndCaret(client, "ёж 😀 xa", 4, kWait))
+        << "caret " << server->caret(client).value_or(-1);
+    server->typeKeys("b");
+    EXPECT_TRUE(server->waitForTextAndCaret(client, "ёж 😀b xa", 5, kWait))
+        << server->text(client) << " caret " << server->caret(client).value_or(-1);
+}
+
+TEST_P(HarnessToolkitClientTest, APasswordFieldReportsTheKeysAsTypedUnderItsOwnClass) {
+    START_X_SERVER_OR_SKIP(server);
+    ToolkitClientOptions options;
+    options.password = true;
+    options.className = "PinEntry";
+    const auto client = startClient(*server, GetParam(), options);
+    server->typeKeys("Pa55 w");
+    EXPECT_TRUE(server->waitForTextAndCaret(client, "Pa55 w", 6, kWait)) << server->text(client);
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(server->connection(), client.window, &hint));
+    EXPECT_STREQ(hint.res_class, "PinEntry");
+    EXPECT_STREQ(hint.res_name,
+                 GetParam() == ClientKind::Qt ? "tavix-x11-test-qt" : "tavix-x11-test-gtk");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, HarnessToolkitClientTest,
+                         ::testing::Values(ClientKind::Qt, ClientKind::Gtk), testName);
 
 TEST(HarnessFocus, KeysGoToTheFocusedClientOnly) {
     START_X_SERVER_OR_SKIP(server);

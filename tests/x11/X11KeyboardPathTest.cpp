@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <systemd/sd-bus.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include "platform/x11/X11Injector.h"
 #include "support/dispatch/Dispatch.h"
 #include "tests/support/TestSupport.h"
+#include "tests/x11/TavixUnderTest.h"
 #include "tests/x11/X11Harness.h"
 
 namespace tavix::test {
@@ -23,6 +25,16 @@ namespace {
 
 void pause(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// The screen saver announcing its lock on the test's session bus, as a desktop's does.
+void announceScreenLock(bool active) {
+    sd_bus* bus = nullptr;
+    ASSERT_GE(sd_bus_open_user(&bus), 0) << "the X11 tests run with a session bus of their own";
+    EXPECT_GE(sd_bus_emit_signal(bus, "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
+                                 "ActiveChanged", "b", active ? 1 : 0),
+              0);
+    sd_bus_flush_close_unref(bus);
 }
 
 class X11KeyboardPath : public ::testing::Test {
@@ -33,25 +45,8 @@ protected:
         if (!server_) GTEST_SKIP() << why;
     }
 
-    // Starts tavix on the server, with its settings and records in a directory of the test.
     pid_t startTavix() {
-        // Correction is on (a new user turns it on in the welcome window).
-        std::filesystem::create_directories(home_ / "config/tavix");
-        writeFile(home_ / "config/tavix/settings.json", R"({"autoSwitchEnabled": true})");
-        tavix_ = server_->spawn({TAVIX_EXECUTABLE}, {"XDG_CONFIG_HOME=" + home_ / "config",
-                                                     "XDG_STATE_HOME=" + home_ / "state",
-                                                     "TAVIX_TEST_RUN=", "TAVIX_DEBUG=1"});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        // Ready when the layouts' profiles are loaded and the grab is in place.
-        while (server_->output(tavix_).find("pipeline ready") == std::string::npos) {
-            if (server_->waitForExit(tavix_, 0) || std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "tavix did not start:\n" << server_->output(tavix_);
-                return 0;
-            }
-            pause(0.05);
-        }
-        // The grab is asked for before the line is printed; give the server a moment.
-        pause(0.2);
+        tavix_ = tavix::test::startTavix(*server_, home_);
         return tavix_;
     }
 
@@ -157,6 +152,63 @@ TEST_F(X11KeyboardPath, WithoutADisplayTavixSaysSoAndEnds) {
         << server_->output(tavix);
 }
 
+// While another client holds the keyboard (a password prompt), what is typed is nobody's business:
+// no word is corrected and the layout stays.
+TEST_F(X11KeyboardPath, NothingIsCorrectedWhileAnotherClientHoldsTheKeyboard) {
+    XServer::Client client = server_->startXlibClient();
+    ASSERT_NE(startTavix(), 0);
+    const pid_t grabber = server_->spawn({TAVIX_X11_GRABBER});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (server_->output(grabber).find("grabbed") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        pause(0.05);
+    }
+    ASSERT_NE(server_->output(grabber).find("grabbed"), std::string::npos);
+    // Secure input is looked at every 2 s.
+    pause(2.5);
+    server_->typeKeys("ghbdtn ", 0.03);
+    pause(1.0);
+    EXPECT_EQ(server_->currentGroup(), 0);
+    server_->kill(grabber);
+    pause(2.5);
+    server_->focus(client);
+    server_->typeKeys("ghbdtn ", 0.03);
+    EXPECT_TRUE(server_->waitForText(client, "привет ", 5))
+        << server_->text(client) << server_->output(tavix_);
+}
+
+// While the screen saver has the screen locked, what is typed (the unlock password) passes
+// untouched and nothing is corrected; once unlocked, Tavix is back. With no sound server the
+// correction's sound is simply not heard.
+TEST_F(X11KeyboardPath, NothingIsCorrectedWhileTheScreenIsLocked) {
+    std::filesystem::create_directories(home_ / "config/tavix");
+    writeFile(home_ / "config/tavix/settings.json",
+              R"({"autoSwitchEnabled": true, "playSwitchSound": true})");
+    XServer::Client client = server_->startXlibClient();
+    ASSERT_NE(startTavix(), 0);
+    announceScreenLock(true);
+    pause(0.5);
+    server_->typeKeys("ghbdtn ", 0.03);
+    pause(1.0);
+    EXPECT_EQ(server_->text(client), "ghbdtn ");
+    EXPECT_EQ(server_->currentGroup(), 0);
+
+    announceScreenLock(false);
+    pause(0.5);
+    server_->typeKeys("ghbdtn ", 0.03);
+    EXPECT_TRUE(server_->waitForText(client, "ghbdtn привет ", 5)) << server_->text(client) << "\n"
+                                                                   << server_->output(tavix_);
+    for (const std::string level : {" error: ", " warning: "}) {
+        const std::string output = server_->output(tavix_);
+        for (size_t at = output.find(level); at != std::string::npos;
+             at = output.find(level, at + 1)) {
+            std::string line = output.substr(at, output.find('\n', at) - at);
+            for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(line.find("sound"), std::string::npos) << line;
+        }
+    }
+}
+
 // The chord goes on to the application (whose undo restores the text as typed); Tavix switches
 // the layout back and learns the word.
 TEST_F(X11KeyboardPath, ControlZAfterACorrectionSwitchesBackAndTeachesTheWord) {
@@ -187,14 +239,22 @@ TEST_F(X11KeyboardPath, StoppedOrKilledTavixLeavesTheKeyboardWorking) {
     server_->typeKeys("abc", 0.0);
     EXPECT_TRUE(server_->waitForText(client, "abc", 0.5))
         << server_->text(client) << server_->output(tavix_);
+    // Resumed, it lives on: it finds its tap gone and treats it as a tap the system disabled
+    // (quarantine, then the breaker's cool-down before a new one); keys pass meanwhile.
     ::kill(tavix_, SIGCONT);
+    pause(2.0);
+    EXPECT_FALSE(server_->waitForExit(tavix_, 0).has_value()) << server_->output(tavix_);
+    server_->typeKeys(" ghbdtn ", 0.03);
+    EXPECT_TRUE(server_->waitForText(client, "abc ghbdtn ", 2)) << server_->text(client);
+    EXPECT_NE(server_->output(tavix_).find("tap_quarantined"), std::string::npos)
+        << server_->output(tavix_);
     server_->kill(tavix_, SIGKILL, 0);
 
     ASSERT_NE(startTavix(), 0);
     server_->kill(tavix_, SIGKILL, 0);
     pause(1.0);
     server_->typeKeys("d", 0.0);
-    EXPECT_TRUE(server_->waitForText(client, "abcd", 0.5)) << server_->text(client);
+    EXPECT_TRUE(server_->waitForText(client, "abc ghbdtn d", 0.5)) << server_->text(client);
 }
 
 TEST_F(X11KeyboardPath, PanicChordReleasesTheKeyboardAndPausesTavix) {

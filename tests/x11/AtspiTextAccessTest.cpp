@@ -1,0 +1,263 @@
+// Text fields of real toolkits over AT-SPI: a Qt QLineEdit and a GTK 3 entry on Xvfb, reached
+// through the accessibility bus of the test's own session bus. First the text access service
+// alone, then the tavix program correcting in place and keeping out of password fields.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/x11/AtspiTextAccess.h"
+#include "replace/AXTextReplacer.h"
+#include "support/Unicode.h"
+#include "support/dispatch/Dispatch.h"
+#include "tests/support/TestSupport.h"
+#include "tests/x11/TavixUnderTest.h"
+#include "tests/x11/X11Harness.h"
+
+namespace tavix::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void pause(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+enum class Toolkit { qt, gtk };
+
+void PrintTo(Toolkit toolkit, std::ostream* out) {
+    *out << (toolkit == Toolkit::qt ? "Qt" : "Gtk");
+}
+
+std::string caseName(const ::testing::TestParamInfo<Toolkit>& info) {
+    return ::testing::PrintToString(info.param);
+}
+
+XServer::Client startClient(XServer& server, Toolkit toolkit, const std::string& text = {},
+                            bool password = false) {
+    ToolkitClientOptions options;
+    options.text = text;
+    options.password = password;
+    return toolkit == Toolkit::qt ? server.startQtClient(options) : server.startGtkClient(options);
+}
+
+class AtspiTextAccessTest : public ::testing::TestWithParam<Toolkit> {
+protected:
+    void SetUp() override {
+        std::string why;
+        server_ = XServer::start(why);
+        if (!server_) GTEST_SKIP() << why;
+        // Opened before the clients start: it turns accessibility on, which Qt asks at its start.
+        std::string error;
+        access_ = AtspiTextAccess::open(error);
+        if (!access_ && !std::filesystem::exists("/usr/libexec/at-spi-bus-launcher")) {
+            GTEST_SKIP() << "the accessibility bus is not installed (at-spi2-core): " << error;
+        }
+        ASSERT_TRUE(access_) << error;
+    }
+    void TearDown() override { access_.reset(); }
+
+    // The client's focused field, once the client has joined the accessibility bus.
+    std::shared_ptr<AccessibleElement> focusedField(const XServer::Client& client) {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        AXStatus status = AXStatus::failure;
+        while (Clock::now() < deadline) {
+            std::shared_ptr<AccessibleElement> element =
+                access_->focusedElement(client.pid, 0.5, status);
+            std::string role;
+            if (element && element->role(role) == AXStatus::success && role == "AXTextField") {
+                return element;
+            }
+            pause(0.1);
+        }
+        ADD_FAILURE() << "no focused text field over AT-SPI, status " << static_cast<int>(status);
+        return nullptr;
+    }
+
+    bool waitForPassword(int pid, bool expected, double seconds = 5) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            if (access_->isPasswordFieldFocused(pid) == expected) return true;
+            pause(0.05);
+        }
+        return false;
+    }
+
+    std::unique_ptr<XServer> server_;
+    std::unique_ptr<AtspiTextAccess> access_;
+};
+
+// Characters of one, two and four bytes and of two UTF-16 units stand before the word: the
+// toolkit's offsets and lengths (characters, UTF-16 units, bytes) must all come out right.
+TEST_P(AtspiTextAccessTest, AWordIsReplacedInPlaceAfterCharactersOfEveryWidth) {
+    XServer::Client client = startClient(*server_, GetParam(), "Ёж 🙂 ghbdtn конец");
+    std::shared_ptr<AccessibleElement> field = focusedField(client);
+    ASSERT_TRUE(field);
+
+    int64_t length = 0;
+    ASSERT_EQ(field->numberOfCharacters(length), AXStatus::success);
+    EXPECT_EQ(length, 18) << "UTF-16 units";
+    std::u16string head;
+    ASSERT_EQ(field->stringForRange({0, 6}, head), AXStatus::success);
+    EXPECT_EQ(utf16ToUtf8(head), "Ёж 🙂 ");
+    TextRange caret;
+    ASSERT_EQ(field->selectedRange(caret), AXStatus::success);
+    EXPECT_EQ(caret, (TextRange{18, 0})) << "the caret at the end";
+
+    // The caret right after the word, as after typing it.
+    ASSERT_EQ(field->setSelectedRange({12, 0}), AXStatus::success);
+    ASSERT_TRUE(server_->waitForTextAndCaret(client, "Ёж 🙂 ghbdtn конец", 11, 5))
+        << server_->caret(client).value_or(-1);
+
+    auto dispatch = makeRealDispatch();
+    AXTextReplacer::ElementAccess access{field};
+    const AXTextReplacer::Result result = AXTextReplacer::replace(
+        "ghbdtn", "привет", access, dispatch->clock(), [] { return true; }, [] { return true; });
+    EXPECT_EQ(result, AXTextReplacer::Result::replaced) << AXTextReplacer::label(result);
+    EXPECT_TRUE(server_->waitForTextAndCaret(client, "Ёж 🙂 привет конец", 11, 5))
+        << server_->text(client) << " caret " << server_->caret(client).value_or(-1);
+    ASSERT_EQ(field->selectedRange(caret), AXStatus::success);
+    EXPECT_EQ(caret, (TextRange{12, 0}));
+}
+
+// A selection set through the service is the field's selection, read back the same; a range
+// ending inside the emoji is refused rather than rounded.
+TEST_P(AtspiTextAccessTest, SelectionsAreSetAndReadInUtf16Units) {
+    XServer::Client client = startClient(*server_, GetParam(), "a🙂bc");
+    std::shared_ptr<AccessibleElement> field = focusedField(client);
+    ASSERT_TRUE(field);
+    ASSERT_EQ(field->setSelectedRange({1, 3}), AXStatus::success);
+    TextRange range;
+    ASSERT_EQ(field->selectedRange(range), AXStatus::success);
+    EXPECT_EQ(range, (TextRange{1, 3}));
+    std::u16string selected;
+    ASSERT_EQ(field->selectedText(selected), AXStatus::success);
+    EXPECT_EQ(utf16ToUtf8(selected), "🙂b");
+    bool settable = false;
+    ASSERT_EQ(field->isSettable(AXAttribute::selectedText, settable), AXStatus::success);
+    EXPECT_TRUE(settable);
+    if (GetParam() == Toolkit::gtk) {
+        // GTK counts characters: half an emoji has no offset there.
+        std::u16string text;
+        EXPECT_EQ(field->stringForRange({0, 2}, text), AXStatus::illegalArgument);
+    }
+}
+
+// Password fields are told by their role, from the focus events and, for a field focused before
+// anyone listened, by looking; the handler hears of it.
+TEST_P(AtspiTextAccessTest, APasswordFieldIsKnownWhileItHasTheFocus) {
+    std::atomic<int> changes{0};
+    access_->setPasswordFocusHandler([&] { ++changes; });
+    XServer::Client password = startClient(*server_, GetParam(), {}, true);
+    ASSERT_TRUE(waitForPassword(password.pid, true)) << "the password field in front";
+    AXStatus status = AXStatus::failure;
+    std::shared_ptr<AccessibleElement> field = access_->focusedElement(password.pid, 0.5, status);
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(AXTextReplacer::isSecureTextField(*field));
+    EXPECT_GE(changes.load(), 1);
+
+    // Qt says nothing when its window loses the focus, so only the application in front counts.
+    XServer::Client plain = startClient(*server_, GetParam());
+    ASSERT_TRUE(focusedField(plain));
+    EXPECT_FALSE(access_->isPasswordFieldFocused(plain.pid));
+    server_->focus(password);
+    EXPECT_TRUE(waitForPassword(password.pid, true)) << "focused again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, AtspiTextAccessTest,
+                         ::testing::Values(Toolkit::qt, Toolkit::gtk), caseName);
+
+// The tavix program on real toolkits: corrections in place, and nothing heard in a password
+// field.
+class X11TextFields : public ::testing::TestWithParam<Toolkit> {
+protected:
+    void SetUp() override {
+        std::string why;
+        server_ = XServer::start(why);
+        if (!server_) GTEST_SKIP() << why;
+        std::filesystem::create_directories(home_ / "config/tavix");
+        writeFile(home_ / "config/tavix/settings.json",
+                  R"({"autoSwitchEnabled": true, "statisticsEnabled": true})");
+    }
+
+    // Everything tavix wrote into its state directory (records, statistics).
+    std::string records() const {
+        std::string all;
+        if (!std::filesystem::exists(home_ / "state")) return all;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_ / "state")) {
+            if (entry.is_regular_file()) all += readFile(entry.path().string());
+        }
+        return all;
+    }
+
+    std::unique_ptr<XServer> server_;
+    TempDir home_;
+    pid_t tavix_ = 0;
+};
+
+TEST_P(X11TextFields, AWrongLayoutWordIsCorrectedInPlace) {
+    // Tavix first: it turns accessibility on, which a Qt application asks at its start.
+    tavix_ = startTavix(*server_, home_);
+    ASSERT_NE(tavix_, 0);
+    XServer::Client client = startClient(*server_, GetParam(), "Ёж 🙂 ");
+    pause(0.5);  // the client joins the accessibility bus
+    server_->typeKeys("ghbdtn ", 0.03);
+    EXPECT_TRUE(server_->waitForTextAndCaret(client, "Ёж 🙂 привет ", 12, 5))
+        << server_->text(client) << " caret " << server_->caret(client).value_or(-1) << "\n"
+        << server_->output(tavix_);
+    EXPECT_EQ(server_->currentGroup(), 1);
+    // Written in place, not retyped.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (records().find(R"("path":"ax")") == std::string::npos && Clock::now() < deadline) {
+        pause(0.1);
+    }
+    EXPECT_NE(records().find(R"("path":"ax")"), std::string::npos) << records();
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, X11TextFields, ::testing::Values(Toolkit::qt, Toolkit::gtk),
+                         caseName);
+
+TEST_F(X11TextFields, APasswordFieldGetsItsKeysAsTypedAndTavixHearsNone) {
+    tavix_ = startTavix(*server_, home_);
+    ASSERT_NE(tavix_, 0);
+    ToolkitClientOptions passwordField;
+    passwordField.password = true;
+    XServer::Client password = server_->startQtClient(passwordField);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (server_->output(tavix_).find("Secure input on: a password field") == std::string::npos &&
+           Clock::now() < deadline) {
+        pause(0.05);
+    }
+    ASSERT_NE(server_->output(tavix_).find("Secure input on: a password field"), std::string::npos)
+        << server_->output(tavix_);
+    server_->typeKeys("ghbdtn ", 0.03);
+    pause(1.0);
+    EXPECT_EQ(server_->text(password), "ghbdtn ");
+    EXPECT_EQ(server_->currentGroup(), 0);
+    EXPECT_EQ(records().find("ghbdtn"), std::string::npos) << records();
+
+    // Out of the password field, Tavix is back.
+    XServer::Client plain = server_->startQtClient();
+    pause(0.5);
+    server_->typeKeys("ghbdtn ", 0.03);
+    EXPECT_TRUE(server_->waitForText(plain, "привет ", 5)) << server_->text(plain) << "\n"
+                                                           << server_->output(tavix_);
+    EXPECT_EQ(server_->text(password), "ghbdtn ");
+}
+
+// Without a session bus there is no accessibility bus: Tavix says so and corrects by keystrokes.
+TEST_F(X11TextFields, WithoutAnAccessibilityBusWordsAreRetyped) {
+    tavix_ = startTavix(*server_, home_, {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"});
+    ASSERT_NE(tavix_, 0);
+    EXPECT_NE(server_->output(tavix_).find("corrected by keystrokes only"), std::string::npos)
+        << server_->output(tavix_);
+    XServer::Client client = server_->startGtkClient();
+    pause(0.5);  // Tavix hears of the new window in front
+    server_->typeKeys("ghbdtn ", 0.03);
+    EXPECT_TRUE(server_->waitForText(client, "привет ", 5)) << server_->text(client);
+}
+
+}  // namespace
+}  // namespace tavix::test
