@@ -3,6 +3,7 @@
 // are rendered in every given layout on a simulated desktop, and the renderings, their scores
 // and the decision are printed.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -61,7 +62,7 @@ std::vector<std::string> splitList(const std::string& text) {
 std::optional<Options> parseOptions(const Args& args) {
     Options options;
     auto fail = [](const std::string& message) -> std::optional<Options> {
-        std::cerr << "tavix analyze: " << message << "\n\n" << kAnalyzeUsage;
+        std::cerr << "tavix analyze: " << escapedForMessage(message) << "\n\n" << kAnalyzeUsage;
         return std::nullopt;
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -77,7 +78,13 @@ std::optional<Options> parseOptions(const Args& args) {
             if (!text) return fail(arg + " needs a value");
             if (arg == "--layouts") options.layouts = splitList(*text);
             if (arg == "--current") options.current = *text;
-            if (arg == "--profiles") options.profileDirectory = *text;
+            if (arg == "--profiles") {
+                std::error_code error;
+                if (!std::filesystem::is_directory(*text, error)) {
+                    return fail("--profiles: there is no folder '" + *text + "'");
+                }
+                options.profileDirectory = *text;
+            }
             if (arg == "--sensitivity") {
                 // The setting reads unknown names as balanced; on the command line a typo
                 // would only mislead, so it is refused.

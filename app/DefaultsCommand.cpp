@@ -5,10 +5,12 @@
 #include <iostream>
 #include <optional>
 
+#include "app/SettingValues.h"
 #include "platform/Paths.h"
 #include "support/Log.h"
 #include "support/SettingsKeys.h"
 #include "support/SettingsStore.h"
+#include "support/Unicode.h"
 
 namespace tavix {
 namespace {
@@ -86,7 +88,7 @@ private:
     }
 
     int fail(const std::string& message) {
-        err_ << "tavix defaults: " << message << "\n";
+        err_ << "tavix defaults: " << escapedForMessage(message) << "\n";
         return 1;
     }
 
@@ -161,6 +163,9 @@ private:
                 return saved(store_.setDouble(key, *value));
             }
             case SettingType::string:
+                if (std::optional<std::string> problem = settingValueProblem(key, text)) {
+                    return fail("'" + text + "' is refused: " + *problem);
+                }
                 return saved(store_.setString(key, text));
             case SettingType::stringArray:
             case SettingType::integerDictionary:

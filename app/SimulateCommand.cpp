@@ -1,25 +1,31 @@
 #include "app/SimulateCommand.h"
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "app/SettingValues.h"
 #include "app/SimulatedSession.h"
 #include "language/SwitchDecision.h"
 #include "platform/Paths.h"
 #include "platform/xkb/XkbKeyLayout.h"
 #include "support/Log.h"
 #include "support/SettingsKeys.h"
+#include "support/Unicode.h"
 
 namespace tavix {
 namespace {
@@ -44,10 +50,42 @@ const char* kSimulateUsage =
     "  --json                one JSON object per line: input, output, layout, replacements,\n"
     "                        words (each evaluated word with its decision and target)\n"
     "  --summary             totals on standard error, with key presses per second of wall-clock\n"
-    "                        and of processor time\n";
+    "                        and of processor time\n"
+    "\n"
+    "Exit status: 0 every line typed, 3 some lines skipped (not UTF-8, or characters no given\n"
+    "layout types; each named on standard error), 2 a mistake on the command line, 1 a failure.\n";
 
 // What the typist does after the last key of a line, so every replacement can finish.
 constexpr double kSettleAfterLine = 3.0;
+// The exit status of a run that skipped lines it could not type.
+constexpr int kSomeLinesSkipped = 3;
+
+// Ctrl-C or a kill while lines are typed ends the run after the current line, so its temporary
+// folder is removed as at a normal end.
+class StopOnSignals {
+public:
+    StopOnSignals() {
+        signal_ = 0;
+        struct sigaction action {};
+        action.sa_handler = [](int number) { signal_ = number; };
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previousInt_);
+        sigaction(SIGTERM, &action, &previousTerm_);
+    }
+    ~StopOnSignals() {
+        sigaction(SIGINT, &previousInt_, nullptr);
+        sigaction(SIGTERM, &previousTerm_, nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+    bool requested() const { return signal_ != 0; }
+    int signal() const { return signal_; }
+
+private:
+    static inline volatile std::sig_atomic_t signal_ = 0;
+    struct sigaction previousInt_ {};
+    struct sigaction previousTerm_ {};
+};
 
 struct Options {
     std::vector<std::string> layouts;
@@ -69,61 +107,29 @@ std::vector<std::string> splitList(const std::string& text) {
     return items;
 }
 
-std::optional<bool> parseBool(const std::string& text) {
-    if (text == "true" || text == "yes" || text == "1") return true;
-    if (text == "false" || text == "no" || text == "0") return false;
-    return std::nullopt;
-}
-
-// A --set value as the setting's type wants it; none when it does not read as that type.
-std::optional<nlohmann::json> settingValue(const SettingDescription& setting,
-                                           const std::string& text) {
-    try {
-        switch (setting.type) {
-            case SettingType::boolean:
-                if (auto value = parseBool(text)) return *value;
-                return std::nullopt;
-            case SettingType::integer: {
-                std::size_t used = 0;
-                const long long value = std::stoll(text, &used);
-                if (used != text.size()) return std::nullopt;
-                return value;
-            }
-            case SettingType::real: {
-                std::size_t used = 0;
-                const double value = std::stod(text, &used);
-                if (used != text.size()) return std::nullopt;
-                return value;
-            }
-            case SettingType::string:
-                return text;
-            case SettingType::stringArray: {
-                if (!text.empty() && text.front() == '[') {
-                    nlohmann::json value = nlohmann::json::parse(text);
-                    if (!value.is_array()) return std::nullopt;
-                    return value;
-                }
-                return splitList(text);
-            }
-            case SettingType::integerDictionary: {
-                nlohmann::json value = nlohmann::json::parse(text);
-                if (!value.is_object()) return std::nullopt;
-                return value;
-            }
-        }
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-}
-
-std::optional<Options> parseOptions(const Args& args, std::ostream& err) {
+// What the command line asks for: options to run with, or an exit status (help shown, or a
+// mistake named).
+std::variant<Options, int> parseOptions(const Args& args, std::ostream& out, std::ostream& err) {
     Options options;
-    auto fail = [&err](const std::string& message) -> std::optional<Options> {
-        err << "tavix simulate: " << message << "\n\n" << kSimulateUsage;
-        return std::nullopt;
+    auto fail = [&err](const std::string& message) -> std::variant<Options, int> {
+        err << "tavix simulate: " << escapedForMessage(message) << "\n\n" << kSimulateUsage;
+        return 2;
     };
+    // Options that take a value, with what the value is.
+    static const std::map<std::string, std::string> kValueNames = {
+        {"--layouts", "ID,ID[,…]"},
+        {"--start", "a layout ID"},
+        {"--type-as", "auto or a layout ID"},
+        {"--sensitivity", "a MODE"},
+        {"--set", "KEY=VALUE"},
+        {"--key-interval-ms", "a number of milliseconds"},
+        {"--profiles", "a folder"}};
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (auto named = kValueNames.find(arg);
+            named != kValueNames.end() && i + 1 >= args.size()) {
+            return fail(arg + " needs " + named->second);
+        }
         auto value = [&](std::string& out) {
             if (i + 1 >= args.size()) return false;
             out = args[++i];
@@ -135,7 +141,8 @@ std::optional<Options> parseOptions(const Args& args, std::ostream& err) {
         } else if (arg == "--summary") {
             options.summary = true;
         } else if (arg == "--help" || arg == "-h") {
-            return fail("usage");
+            out << kSimulateUsage;
+            return 0;
         } else if (arg == "--layouts" && value(text)) {
             options.layouts = splitList(text);
         } else if (arg == "--start" && value(text)) {
@@ -154,10 +161,14 @@ std::optional<Options> parseOptions(const Args& args, std::ostream& err) {
             const std::string key = text.substr(0, equals);
             const SettingDescription* setting = findSetting(key);
             if (!setting) return fail("unknown setting '" + key + "'");
-            std::optional<nlohmann::json> parsed = settingValue(*setting, text.substr(equals + 1));
+            std::optional<nlohmann::json> parsed =
+                settingValueFromText(*setting, text.substr(equals + 1));
             if (!parsed) {
                 return fail("'" + text.substr(equals + 1) + "' is not a valid " +
                             std::string(settingTypeName(setting->type)) + " for " + key);
+            }
+            if (std::optional<std::string> problem = settingValueProblem(key, *parsed)) {
+                return fail("'" + text.substr(equals + 1) + "' is refused: " + *problem);
             }
             options.settings.emplace_back(key, std::move(*parsed));
         } else if (arg == "--key-interval-ms" && value(text)) {
@@ -168,6 +179,10 @@ std::optional<Options> parseOptions(const Args& args, std::ostream& err) {
             }
             options.keyInterval = ms / 1000.0;
         } else if (arg == "--profiles" && value(text)) {
+            std::error_code error;
+            if (!std::filesystem::is_directory(text, error)) {
+                return fail("--profiles: there is no folder '" + text + "'");
+            }
             options.profileDirectory = text;
         } else {
             return fail("unexpected argument '" + arg + "'");
@@ -228,14 +243,15 @@ std::string dump(const nlohmann::ordered_json& value) {
 }  // namespace
 
 int runSimulateCommand(const Args& args, std::istream& in, std::ostream& out, std::ostream& err) {
-    std::optional<Options> options = parseOptions(args, err);
-    if (!options) return 2;
+    std::variant<Options, int> parsed = parseOptions(args, out, err);
+    if (const int* status = std::get_if<int>(&parsed)) return *status;
+    Options* options = &std::get<Options>(parsed);
 
     std::vector<std::pair<std::string, std::shared_ptr<const XkbKeyLayout>>> keyLayouts;
     for (const std::string& id : options->layouts) {
         std::shared_ptr<const XkbKeyLayout> layout = XkbKeyLayout::load(id);
         if (!layout) {
-            err << "tavix simulate: unknown keyboard layout '" << id << "'\n";
+            err << "tavix simulate: unknown keyboard layout '" << escapedForMessage(id) << "'\n";
             return 2;
         }
         keyLayouts.emplace_back(id, std::move(layout));
@@ -274,13 +290,22 @@ int runSimulateCommand(const Args& args, std::istream& in, std::ostream& out, st
     long keyPresses = 0;
     bool warnedNoProfiles = false;
     int status = 0;
-    for (std::string line; std::getline(in, line);) {
+    StopOnSignals stop;
+    for (std::string line; !stop.requested() && std::getline(in, line);) {
         ++lines;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        auto planned = typist.keyStrokes(line);
+        std::string problem;
+        if (std::optional<std::size_t> bad = firstInvalidUtf8(line)) {
+            problem = "not UTF-8 (byte " + std::to_string(*bad + 1) + ")";
+        }
+        auto planned =
+            problem.empty()
+                ? typist.keyStrokes(line)
+                : decltype(typist.keyStrokes(line))(SimulatedTypist::Failure{0, problem});
         if (const auto* failure = std::get_if<SimulatedTypist::Failure>(&planned)) {
             ++skipped;
-            err << "tavix simulate: line " << lines << " skipped: " << failure->message << "\n";
+            err << "tavix simulate: line " << lines
+                << " skipped: " << escapedForMessage(failure->message) << "\n";
             if (options->json) {
                 nlohmann::ordered_json object;
                 object["input"] = line;
@@ -336,6 +361,12 @@ int runSimulateCommand(const Args& args, std::istream& in, std::ostream& out, st
             << (cpuSeconds > 0 ? static_cast<long>(keyPresses / cpuSeconds) : 0)
             << " key presses per processor second\n";
     }
+    if (stop.requested()) {
+        err << "tavix simulate: stopped after " << lines << " lines\n";
+        return 128 + stop.signal();
+    }
+    // Every line was read; some could not be typed.
+    if (status == 0 && skipped > 0) return kSomeLinesSkipped;
     return status;
 }
 

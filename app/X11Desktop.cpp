@@ -16,6 +16,7 @@
 #include "replace/AXSupportMemo.h"
 #include "support/Log.h"
 #include "support/ReleaseChannel.h"
+#include "support/SettingsFileWatcher.h"
 #include "support/SettingsKeys.h"
 #include "support/SettingsStore.h"
 #include "support/dispatch/Dispatch.h"
@@ -69,6 +70,15 @@ int runX11Desktop(const Args&) {
 
     SettingsStore settings(platform.paths.settingsFile());
     registerSettingsDefaults(settings, currentReleaseChannel());
+    // `tavix defaults write` and hand edits while Tavix runs take effect without a restart.
+    std::string watchError;
+    std::unique_ptr<SettingsFileWatcher> settingsWatcher = SettingsFileWatcher::start(
+        dispatch->mainRunLoop(), settings.filePath(), [&settings] { settings.reload(); },
+        watchError);
+    if (!settingsWatcher) {
+        log::warning(LogCategory::app, "Settings changed by other programs need a restart: {}",
+                     watchError);
+    }
     PipelineHost::Options options;
     options.settings = &settings;
     options.records = Records::create(*dispatch, platform.paths.stateDir, {});
@@ -103,6 +113,7 @@ int runX11Desktop(const Args&) {
     });
     main.run();
     signalSource.reset();
+    settingsWatcher.reset();
     host->stop();
     host.reset();
     backend.reset();

@@ -29,9 +29,9 @@ fi
 
 case "$kind" in
   release) dir="$top/build"; flags=(-DCMAKE_BUILD_TYPE=Release -DTAVIX_TESTS=OFF) ;;
-  test) dir="$top/build-test"; flags=(-DCMAKE_BUILD_TYPE=Debug -DTAVIX_TESTS=ON -DTAVIX_SANITIZE=ON) ;;
-  bench) dir="$top/build-bench"; flags=(-DCMAKE_BUILD_TYPE=Release -DTAVIX_TESTS=OFF -DTAVIX_BENCH=ON) ;;
-  tsan) dir="$top/build-tsan"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIX_TESTS=ON -DTAVIX_TSAN=ON) ;;
+  test) dir="$top/build-test"; flags=(-DCMAKE_BUILD_TYPE=Debug -DTAVIX_TESTS=ON -DTAVIX_SANITIZE=ON -DTAVIX_WERROR=ON) ;;
+  bench) dir="$top/build-bench"; flags=(-DCMAKE_BUILD_TYPE=Release -DTAVIX_TESTS=OFF -DTAVIX_BENCH=ON -DTAVIX_WERROR=ON) ;;
+  tsan) dir="$top/build-tsan"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIX_TESTS=ON -DTAVIX_TSAN=ON -DTAVIX_WERROR=ON) ;;
   *) echo "usage: $0 [release|test|bench|tsan] [TARGET…]" >&2; exit 2 ;;
 esac
 

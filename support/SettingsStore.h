@@ -14,13 +14,24 @@
 //                  such as 2.0); otherwise empty.
 //   objectForKey   the raw value, nullopt when neither stored nor registered.
 //
-// Every write and removal is saved at once (temporary file, fsync, rename) and then announced to
-// the observers. Writers return false when the value could not be saved; it stays in memory and
-// goes to disk with the next successful write. Non-finite doubles are refused (JSON cannot hold
-// them), and text that is not valid UTF-8 is stored with U+FFFD in place of the bad bytes.
+// Every write and removal is saved at once and then announced to the observers. Other processes
+// (`tavix defaults`, a text editor) change the same file, so a save never writes this store's
+// whole copy: under a lock shared by every process (flock on "<file>.lock"), it re-reads the file,
+// applies only the changes this store made since its last successful save, and replaces the file
+// (temporary file, fsync, rename). A symbolic link is written through: its target is replaced in
+// its own directory. Writers return false when the value could not be saved; it stays in memory
+// and goes to disk with the next successful save. Non-finite doubles and values nested more than
+// 64 deep are refused (JSON cannot hold the first, the file would be judged damaged with the
+// second), and text that is not valid UTF-8 is stored with U+FFFD in place of the bad bytes.
 //
-// All members are safe to call from any thread. Observers run on the writing thread, after the
-// change, with no lock of the store held (they may read or write the store).
+// A file that cannot be parsed, is larger than 16 MiB or nests containers more than 64 deep is
+// damaged: it is moved aside as "<file>.corrupt-<UTC time>" (under the lock, and only while it is
+// still the same file) and the defaults are used. A path that is not a regular file (a FIFO, a
+// device, a directory) or cannot be read is refused: the defaults are used, it is left as it is,
+// and saves fail until it is repaired. Both are logged with the file's name and the reason.
+//
+// All members are safe to call from any thread. Observers run on the writing (or reloading)
+// thread, after the change, with no lock of the store held (they may read or write the store).
 #pragma once
 
 #include <cstdint>
@@ -79,8 +90,9 @@ public:
     // Removal shows the registered default again.
     bool removeObjectForKey(std::string_view key);
 
-    // Re-reads the file (changes made by another process, e.g. `tavix defaults`), then tells the
-    // observers about every key whose value changed.
+    // Re-reads the file (changes made by another process, e.g. `tavix defaults`), keeps this
+    // store's unsaved changes on top, then tells the observers about every key whose value
+    // changed. SettingsFileWatcher says when to call it.
     void reload();
 
     Subscription observeChanges(Observer observer);
@@ -90,20 +102,22 @@ private:
 
     std::optional<nlohmann::json> lookup(std::string_view key) const;
     bool store(std::string_view key, std::optional<nlohmann::json> value);
-    bool persist(const std::string& text);
-    nlohmann::json readFile();
+    nlohmann::json load();
+    bool save(nlohmann::json& merged);
+    std::string lockPath() const { return filePath_ + ".lock"; }
+    std::vector<std::string> replaceStored(nlohmann::json values);
     void notify(const std::vector<std::string>& keys);
 
     const std::string filePath_;
 
-    // Lock order: fileMutex_, then mutex_.
-    std::mutex fileMutex_;      // serialises changes of the stored layer with the file
+    // Lock order: fileMutex_, then the lock file, then mutex_.
+    std::mutex fileMutex_;      // serialises this process's loads and saves
     mutable std::mutex mutex_;  // guards the two layers
     nlohmann::json stored_ = nlohmann::json::object();
     nlohmann::json defaults_ = nlohmann::json::object();
-    // Set when a damaged file could not be moved aside: writing would destroy it, so the store
-    // keeps its values in memory only. Guarded by fileMutex_.
-    bool persistenceDisabled_ = false;
+    // This store's changes not yet saved, by key (nullopt: removed). A save applies them over
+    // what the file holds then; guarded by fileMutex_.
+    std::map<std::string, std::optional<nlohmann::json>> pending_;
 
     std::shared_ptr<Observers> observers_;
 };

@@ -120,6 +120,44 @@ std::string toValidUtf8(std::string_view utf8) {
     return mapCodePoints(utf8, [](char32_t c) { return c; });
 }
 
+std::optional<std::size_t> firstInvalidUtf8(std::string_view utf8) {
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const std::size_t start = pos;
+        const char32_t c = nextCodePoint(utf8, pos);
+        // U+FFFD read from its own three bytes is text; read from anything else it is a repair.
+        if (c == kReplacementCharacter && utf8.substr(start, pos - start) != "\xEF\xBF\xBD") {
+            return start;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string escapedForMessage(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    auto escapeByte = [&out](unsigned char byte) {
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
+    };
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = nextCodePoint(text, pos);
+        const std::string_view bytes = text.substr(start, pos - start);
+        if (c == kReplacementCharacter && bytes != "\xEF\xBF\xBD") {
+            for (char byte : bytes) escapeByte(static_cast<unsigned char>(byte));
+        } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+            for (char byte : bytes) escapeByte(static_cast<unsigned char>(byte));
+        } else if (c == U'\\') {
+            out += "\\\\";
+        } else {
+            out += bytes;
+        }
+    }
+    return out;
+}
+
 std::u16string utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,12 @@ std::string encodeUtf8(std::u32string_view codePoints);
 
 // The same text with every malformed sequence replaced by U+FFFD.
 std::string toValidUtf8(std::string_view utf8);
+// Where `utf8` first goes wrong as UTF-8: the byte offset of the first ill-formed sequence;
+// nothing when all of it is well-formed.
+std::optional<std::size_t> firstInvalidUtf8(std::string_view utf8);
+// Text from outside (a file, a command line, a user's input) fit for a message on a terminal:
+// control characters and bytes that are not UTF-8 written as \xNN, a backslash doubled.
+std::string escapedForMessage(std::string_view text);
 
 // UTF-16 conversions; an unpaired surrogate becomes U+FFFD, as does a code point that is no
 // scalar value.

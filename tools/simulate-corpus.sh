@@ -47,8 +47,14 @@ speed=$work/speed
 run() {
     local text=$1 layouts=$2 start=$3 typeas=$4
     local out=$work/out.jsonl err=$work/err.txt
+    # Status 3: some lines had characters neither layout types; they are left out of the counts.
+    local status=0
     sample "$text" | "$tavix" simulate --layouts "$layouts" --start "$start" --type-as "$typeas" \
-        --json --summary >"$out" 2>"$err"
+        --json --summary >"$out" 2>"$err" || status=$?
+    if ((status != 0 && status != 3)); then
+        cat "$err" >&2
+        return "$status"
+    fi
     local summary
     summary=$(grep 'key presses per processor second' "$err" | tail -n 1)
     local keys cpu

@@ -61,8 +61,13 @@ TEST_F(DefaultsCommandTest, WriteChecksKeyTypeAndValue) {
         {{"write", "lastAutoRelaunchAt", "-float", "nan"}, 1, nullptr},
         {{"write", "lastAutoRelaunchAt", "-float", "inf"}, 1, nullptr},
         {{"write", "lastAutoRelaunchAt", "-float", "1e999"}, 1, nullptr},
-        {{"write", "sensitivityMode", "-string", "turbo"}, 0, "turbo"},
-        {{"write", "sensitivityMode", "-string", ""}, 0, ""},
+        {{"write", "sensitivityMode", "-string", "cautious"}, 0, "cautious"},
+        // A value the program would only read as its default is refused, not stored.
+        {{"write", "sensitivityMode", "-string", "turbo"}, 1, nullptr},
+        {{"write", "sensitivityMode", "-string", ""}, 1, nullptr},
+        {{"write", "hotkeyModifier", "-string", "ctrlSpace"}, 0, "ctrlSpace"},
+        {{"write", "hotkeyModifier", "-string", "hyper"}, 1, nullptr},
+        {{"write", "switchSoundName", "-string", "Anything"}, 0, "Anything"},
         {{"write", "sensitivityMode", "-string"}, 1, nullptr},
         {{"write", "excludedApps", "-array", "org.gnome.Terminal", "code"},
          0,
@@ -83,7 +88,7 @@ TEST_F(DefaultsCommandTest, WriteChecksKeyTypeAndValue) {
 }
 
 TEST_F(DefaultsCommandTest, ReadShowsStoredValuesThenDefaults) {
-    ASSERT_EQ(run({"write", "sensitivityMode", "-string", "turbo"}).code, 0);
+    ASSERT_EQ(run({"write", "sensitivityMode", "-string", "aggressive"}).code, 0);
     ASSERT_EQ(run({"write", "excludedApps", "-array", "a", "b"}).code, 0);
     json edited = onDisk();
     edited["handEdited"] = 5;
@@ -98,8 +103,8 @@ TEST_F(DefaultsCommandTest, ReadShowsStoredValuesThenDefaults) {
         int code;
         const char* out;
     } cases[] = {
-        {"sensitivityMode", 0, "turbo\n"},  // strings print bare
-        {"triggerSpace", 0, "true\n"},      // only a registered default
+        {"sensitivityMode", 0, "aggressive\n"},  // strings print bare
+        {"triggerSpace", 0, "true\n"},           // only a registered default
         {"statisticsEnabled", 0, "false\n"},
         {"switchSoundName", 0, "Tink\n"},
         {"handEdited", 0, "5\n"},

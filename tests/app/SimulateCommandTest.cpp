@@ -91,7 +91,7 @@ TEST_F(SimulateCommand, JsonDescribesEachLineAndAnUntypableLineIsSkipped) {
     const Args args = {"--layouts", "us,ru", "--start", "us", "--json"};
     const std::string input = "привет мир\n日本\nhello world\n";
     const CommandRun result = run(args, input);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 3) << "lines were skipped";
     EXPECT_NE(result.err.find("line 2 skipped"), std::string::npos) << result.err;
 
     std::vector<nlohmann::json> lines;
@@ -153,8 +153,47 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{
             "BadInterval", {"--layouts", "us", "--key-interval-ms", "-5"}, "--key-interval-ms"},
         BadArgumentsCase{
-            "BadSensitivity", {"--layouts", "us", "--sensitivity", "wild"}, "unknown sensitivity"}),
+            "BadSensitivity", {"--layouts", "us", "--sensitivity", "wild"}, "unknown sensitivity"},
+        // The same check as `--sensitivity` and `tavix defaults write`.
+        BadArgumentsCase{"SettingOutsideItsValues",
+                         {"--layouts", "us", "--set", "sensitivityMode=crazy"},
+                         "'crazy' is refused: sensitivityMode is cautious, balanced or aggressive"},
+        BadArgumentsCase{"MissingProfilesFolder",
+                         {"--layouts", "us", "--profiles", "/nonexistent/profiles"},
+                         "there is no folder '/nonexistent/profiles'"},
+        // A terminal shows what it is told: control characters are written out.
+        BadArgumentsCase{"ControlCharactersInAName",
+                         {"--layouts", "us\x1b[31m,ru"},
+                         "unknown keyboard layout 'us\\x1B[31m'"}),
     caseName<BadArgumentsCase>);
+
+// Help goes to standard output and succeeds; a value missing at the end is named.
+TEST(SimulateCommandLine, HelpAndMissingValues) {
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(runSimulateCommand({"--help"}, in, out, err), 0);
+    EXPECT_NE(out.str().find("Usage: tavix simulate"), std::string::npos);
+    EXPECT_EQ(err.str(), "");
+    for (const auto& [option, message] :
+         {std::pair{"--set", "--set needs KEY=VALUE"}, std::pair{"--layouts", "--layouts needs"},
+          std::pair{"--profiles", "--profiles needs a folder"}}) {
+        std::ostringstream quietOut;
+        std::ostringstream named;
+        EXPECT_EQ(runSimulateCommand({"--layouts", "us", option}, in, quietOut, named), 2);
+        EXPECT_NE(named.str().find(message), std::string::npos) << named.str();
+    }
+}
+
+// A line that is not UTF-8 is named with its number and skipped; the others are typed, and the
+// exit status says lines were skipped.
+TEST_F(SimulateCommand, ALineThatIsNotUtf8IsNamedAndSkipped) {
+    const CommandRun result = run({"--layouts", "us,ru", "--start", "us"}, "hello\nab\xff\ncd\n");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.out, "hello\ncd\n");
+    EXPECT_NE(result.err.find("line 2 skipped: not UTF-8 (byte 3)"), std::string::npos)
+        << result.err;
+}
 
 }  // namespace
 }  // namespace tavix

@@ -229,6 +229,42 @@ TEST_F(X11KeyboardPath, ControlZAfterACorrectionSwitchesBackAndTeachesTheWord) {
     EXPECT_NE(settings.find("\"ghbdtn\""), std::string::npos) << settings;
 }
 
+// Settings written while Tavix runs take effect at once, and Tavix's own saves (a learned word)
+// keep them.
+TEST_F(X11KeyboardPath, SettingsWrittenWhileRunningApplyAndSurviveItsSaves) {
+    XServer::Client client = server_->startXlibClient();
+    ASSERT_NE(startTavix(), 0);
+    auto defaultsWrite = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {TAVIX_EXECUTABLE, "defaults", "write"});
+        const pid_t writer = server_->spawn(args, {"XDG_CONFIG_HOME=" + home_ / "config"});
+        const std::optional<int> status = server_->waitForExit(writer, 10);
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << server_->output(writer);
+    };
+    defaultsWrite({"autoSwitchEnabled", "-bool", "false"});
+    defaultsWrite({"excludedApps", "-array", "org.example.editor"});
+    pause(1.0);
+    server_->typeKeys("ghbdtn ", 0.03);
+    pause(1.0);
+    EXPECT_EQ(server_->text(client), "ghbdtn ") << "correction turned off from outside";
+
+    defaultsWrite({"autoSwitchEnabled", "-bool", "true"});
+    pause(1.0);
+    server_->typeKeys("ghbdtn ", 0.03);
+    ASSERT_TRUE(server_->waitForText(client, "ghbdtn привет ", 5)) << server_->text(client);
+    // Ctrl-Z: Tavix learns the word and saves its settings.
+    server_->tap(evdev::kZ, {evdev::kLeftCtrl});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string settings;
+    while (std::chrono::steady_clock::now() < deadline &&
+           settings.find("\"ghbdtn\"") == std::string::npos) {
+        pause(0.05);
+        settings = readFile(home_ / "config/tavix/settings.json");
+    }
+    EXPECT_NE(settings.find("\"ghbdtn\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("org.example.editor"), std::string::npos) << settings;
+}
+
 TEST_F(X11KeyboardPath, StoppedOrKilledTavixLeavesTheKeyboardWorking) {
     XServer::Client client = server_->startXlibClient();
     ASSERT_NE(startTavix(), 0);
