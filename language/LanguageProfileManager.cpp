@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
+#include "support/Log.h"
 #include "support/Unicode.h"
 
 namespace tavix {
@@ -31,6 +34,9 @@ namespace {
 // The header is looked for in this much of the file's beginning and of its end, so that a file
 // nobody asked for is decided without reading it whole, whichever order its keys are in.
 constexpr std::size_t kHeaderWindow = 64 * 1024;
+// The largest profiles are about 22 MB; anything far beyond is not a profile (a link to
+// /dev/zero, a disk image) and would only exhaust memory.
+constexpr std::uint64_t kMaxProfileSize = std::uint64_t{256} << 20;
 // How often (in words) the part of a large file already decoded is handed back to the system,
 // and in steps of how many bytes (each step costs a TLB flush).
 constexpr std::size_t kReleaseInterval = 1024;
@@ -356,17 +362,26 @@ struct ProfileFileLoader {
         return seen == kAll;
     }
 
-    // False when the file was skipped (unreadable, not a profile, not wanted, or malformed).
-    static bool loadFile(LanguageProfileManager& manager, const std::string& path,
-                         const std::set<std::string>& requested, ondemand::parser& parser) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
+    // What kept the file out: nothing when it was registered or is simply not wanted, else
+    // why it could not be (unreadable, not a profile, malformed, or claiming what another file
+    // already serves).
+    static std::optional<std::string> loadFile(LanguageProfileManager& manager,
+                                               const std::string& path,
+                                               const std::set<std::string>& requested,
+                                               ondemand::parser& parser) {
+        // Never blocks: a FIFO put in place of a profile must not hang the load.
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return std::string("cannot be opened: ") + std::strerror(errno);
         struct FdCloser {
             int fd;
             ~FdCloser() { ::close(fd); }
         } closer{fd};
         struct stat info {};
-        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+        if (fstat(fd, &info) != 0) return std::string("cannot be read: ") + std::strerror(errno);
+        if (!S_ISREG(info.st_mode)) return std::string("is not a regular file");
+        if (static_cast<std::uint64_t>(info.st_size) > kMaxProfileSize) {
+            return "is larger than " + std::to_string(kMaxProfileSize >> 20) + " MiB";
+        }
         const auto size = static_cast<std::size_t>(info.st_size);
 
         // Decide from the ends of a large file when its header is there: the rest of a file
@@ -374,22 +389,49 @@ struct ProfileFileLoader {
         ProfileHeader header;
         if (size > 2 * kHeaderWindow) {
             header = headerFromEnds(parser, fd, size);
-            if (header.complete() && !isWanted(header, requested)) return false;
+            if (header.complete() && !isWanted(header, requested)) return std::nullopt;
         }
         FileBuffer buffer;
-        if (!buffer.load(fd, size)) return false;
+        if (!buffer.load(fd, size)) return std::string("cannot be read: ") + std::strerror(errno);
         ondemand::document document;
-        if (parser.iterate(buffer.view()).get(document)) return false;
+        if (auto error = parser.iterate(buffer.view()).get(document)) {
+            return std::string("is not JSON: ") + simdjson::error_message(error);
+        }
         if (!header.complete()) {
             header = ProfileHeader();
-            if (!decodeHeader(document, header) || !header.complete()) return false;
-            if (!isWanted(header, requested)) return false;
+            if (!decodeHeader(document, header) || !header.complete()) {
+                return std::string(
+                    "is not a complete language profile (broken JSON, or no \"code\" or "
+                    "\"inputSourceIDs\")");
+            }
+            if (!isWanted(header, requested)) return std::nullopt;
             document.rewind();
         }
         LanguageProfileManager::ParsedProfile parsed;
-        if (!decodeProfile(document, &buffer, parsed)) return false;
+        if (!decodeProfile(document, &buffer, parsed)) {
+            return std::string("is malformed: a field has the wrong type, or text is not UTF-8");
+        }
+        if (parsed.profile.code != *header.code ||
+            parsed.profile.inputSourceIDs != *header.inputSourceIDs) {
+            return "names its language twice, differently (\"" + *header.code + "\" and \"" +
+                   parsed.profile.code + "\")";
+        }
+        // Two files for one language or one layout would replace each other unseen.
+        for (const auto& [file, profile] : manager.loadedFiles_) {
+            const LanguageProfile& other = manager.profiles_[profile];
+            if (other.code == parsed.profile.code) {
+                return "serves language \"" + other.code + "\", which " + file + " serves already";
+            }
+            for (const std::string& id : parsed.profile.inputSourceIDs) {
+                if (std::find(other.inputSourceIDs.begin(), other.inputSourceIDs.end(), id) !=
+                    other.inputSourceIDs.end()) {
+                    return "serves layout \"" + id + "\", which " + file + " serves already";
+                }
+            }
+        }
+        manager.loadedFiles_.emplace_back(path, manager.profiles_.size());
         manager.registerParsed(std::move(parsed));
-        return true;
+        return std::nullopt;
     }
 };
 
@@ -412,7 +454,12 @@ void LanguageProfileManager::loadProfiles(const std::set<std::string>& requested
     // One parser for the whole load; each file's buffer is freed before the next is read.
     ondemand::parser parser;
     for (const std::string& file : files) {
-        ProfileFileLoader::loadFile(*this, file, requested, parser);
+        if (std::optional<std::string> problem =
+                ProfileFileLoader::loadFile(*this, file, requested, parser)) {
+            log::error(LogCategory::pipeline, "Language profile {} left out: it {}",
+                       escapedForMessage(file), *problem);
+            loadProblems_.push_back({file, std::move(*problem)});
+        }
     }
 }
 

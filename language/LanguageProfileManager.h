@@ -73,8 +73,15 @@ public:
 
     // Loads and registers every profile in the directory that serves one of `requested` (input
     // source IDs), visiting the *.json files in name order. Other files are decoded only as far
-    // as their header. Broken files are skipped silently; an empty `requested` loads nothing.
+    // as their header. A file that cannot be loaded (unreadable, not a regular file, malformed,
+    // or serving a language or layout an earlier file serves) is left out, logged as an error
+    // and listed in loadProblems(); an empty `requested` loads nothing.
     void loadProfiles(const std::set<std::string>& requested);
+    struct LoadProblem {
+        std::string file;
+        std::string reason;  // reads after "it": "is not JSON: …"
+    };
+    const std::vector<LoadProblem>& loadProblems() const { return loadProblems_; }
     // Adds one profile to every table. A later profile with the same code replaces the word
     // sets and n-gram tables of that code, and takes over the input source IDs it lists.
     // N-gram keys of the wrong length and negative or non-finite weights are left out.
@@ -148,6 +155,9 @@ private:
     };
     struct ParsedProfile;
     friend struct ProfileFileLoader;
+    // Files registered by loadProfiles, with the index of their profile.
+    std::vector<std::pair<std::string, std::size_t>> loadedFiles_;
+    std::vector<LoadProblem> loadProblems_;
 
     const LanguageTables* tables(std::string_view code) const;
     void registerParsed(ParsedProfile&& parsed);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "language/LanguageProfileManager.h"
@@ -145,31 +147,65 @@ TEST(LanguageProfileManagerTest, SkipsFilesThatAreNotCompleteProfiles) {
         {"weight not a number", with("bigrams", {{"ab", "high"}})},
         {"n-grams not an object", with("trigrams", nlohmann::json::array())},
     };
-    for (const auto& [name, text] : cases) {
-        SCOPED_TRACE(name);
-        ProfileDirectory dir;
-        dir.write("a.json", text);
+    // The same text with "code" a second time, naming another language.
+    std::string twoCodes = valid;
+    twoCodes.insert(twoCodes.rfind('}'), R"(,"code":"yy")");
+    const std::pair<const char*, std::string> more[] = {{"two codes", twoCodes}};
+    auto check = [](ProfileDirectory& dir) {
         dir.write("b.json", profile("en", {"us", "gb"}, {}, {}, {"fine"}));
         LanguageProfileManager manager(dir.path());
         manager.loadProfiles({"us"});
         EXPECT_EQ(codes(manager), std::vector<std::string>{"en"});
         EXPECT_EQ(manager.profileByInputSourceID("us")->code, "en");
+        // Named, with the reason, never dropped without a word.
+        ASSERT_EQ(manager.loadProblems().size(), 1u);
+        EXPECT_EQ(manager.loadProblems()[0].file, dir.path() + "/a.json");
+        EXPECT_FALSE(manager.loadProblems()[0].reason.empty());
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        ProfileDirectory dir;
+        dir.write("a.json", text);
+        check(dir);
+    }
+    for (const auto& [name, text] : more) {
+        SCOPED_TRACE(name);
+        ProfileDirectory dir;
+        dir.write("a.json", text);
+        check(dir);
+    }
+    // Files that are not files: loading neither blocks on a FIFO nor reads /dev/zero forever.
+    {
+        SCOPED_TRACE("FIFO");
+        ProfileDirectory dir;
+        ASSERT_EQ(::mkfifo((dir.path() + "/a.json").c_str(), 0600), 0);
+        check(dir);
+    }
+    {
+        SCOPED_TRACE("link to /dev/zero");
+        ProfileDirectory dir;
+        std::filesystem::create_symlink("/dev/zero", dir.path() + "/a.json");
+        check(dir);
     }
 }
 
-TEST(LanguageProfileManagerTest, AProfileLoadedLaterOwnsTheInputSourceID) {
+// Two files for one language or one layout would replace each other without a word: the later
+// one (in name order) is refused and named.
+TEST(LanguageProfileManagerTest, ALaterFileServingALanguageOrLayoutAlreadyServedIsRefused) {
     ProfileDirectory dir;
     dir.write("1-english.json", profile("en", {"us", "gb"}, {}, {}, {"colour"}));
     dir.write("2-american.json", profile("xx", {"us"}, {}, {}, {"color"}));
     dir.write("3-english-again.json", profile("en", {"ie"}, {}, {}, {"colours"}));
     LanguageProfileManager manager(dir.path());
     manager.loadProfiles({"us", "gb", "ie"});
-    EXPECT_EQ(codes(manager), (std::vector<std::string>{"en", "xx", "en"}));
-    EXPECT_EQ(manager.profileByInputSourceID("us")->code, "xx");
-    EXPECT_EQ(manager.profileByInputSourceID("gb")->code, "en");
-    // A second profile of a code replaces that code's words.
-    EXPECT_EQ(manager.allWords("en"), std::vector<std::string>{"colours"});
-    EXPECT_EQ(manager.languageCodes(), (std::vector<std::string>{"en", "xx"}));
+    EXPECT_EQ(codes(manager), (std::vector<std::string>{"en"}));
+    EXPECT_EQ(manager.profileByInputSourceID("us")->code, "en");
+    EXPECT_EQ(manager.profileByInputSourceID("ie"), nullptr);
+    EXPECT_EQ(manager.allWords("en"), std::vector<std::string>{"colour"});
+    ASSERT_EQ(manager.loadProblems().size(), 2u);
+    EXPECT_EQ(manager.loadProblems()[0].file, dir.path() + "/2-american.json");
+    EXPECT_NE(manager.loadProblems()[0].reason.find("layout \"us\""), std::string::npos);
+    EXPECT_NE(manager.loadProblems()[1].reason.find("language \"en\""), std::string::npos);
 }
 
 // The same rules whether a profile comes from a file or is registered in memory.
