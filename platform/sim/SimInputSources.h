@@ -9,7 +9,7 @@
 
 #include "platform/InputSources.h"
 #include "platform/sim/SimLock.h"
-#include "platform/sim/SimNotice.h"
+#include "platform/Notice.h"
 #include "platform/xkb/XkbKeyLayout.h"
 
 namespace tavix {
@@ -84,8 +84,8 @@ private:
     std::vector<std::shared_ptr<const SimInputSource>> enabled_;
     std::shared_ptr<const SimInputSource> current_;
     bool ignoresSelect_ = false;
-    sim::Notice<> enabledChanged_;
-    sim::Notice<> selectedChanged_;
+    Notice<> enabledChanged_;
+    Notice<> selectedChanged_;
 };
 
 }  // namespace tavix

@@ -11,7 +11,7 @@
 
 #include "platform/SystemServices.h"
 #include "platform/sim/SimLock.h"
-#include "platform/sim/SimNotice.h"
+#include "platform/Notice.h"
 #include "platform/sim/SimWorkspace.h"
 #include "support/dispatch/Dispatch.h"
 
@@ -84,7 +84,7 @@ public:
 private:
     const SimLockRef lock_;
     bool locked_ = false;
-    sim::Notice<bool> changed_;
+    Notice<bool> changed_;
 };
 
 // Records the names played; every non-empty name exists.

@@ -11,7 +11,7 @@
 
 #include "platform/SystemServices.h"
 #include "platform/sim/SimLock.h"
-#include "platform/sim/SimNotice.h"
+#include "platform/Notice.h"
 #include "platform/sim/SimTextField.h"
 
 namespace tavix {
@@ -73,7 +73,7 @@ private:
     std::size_t fieldCount_ = 0;
     std::vector<std::string> openedURLs_;
     std::vector<std::string> revealedFiles_;
-    sim::Notice<RunningApplication> activated_;
+    Notice<RunningApplication> activated_;
 };
 
 }  // namespace tavix

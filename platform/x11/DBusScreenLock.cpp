@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Notice.h"
 #include "support/Log.h"
 
 namespace tavix {
@@ -41,50 +42,6 @@ uint64_t monotonicUsec() {
 std::string errorText(int negativeErrno) {
     return std::strerror(-negativeErrno);
 }
-
-// Observers of the change notice, called on the main thread. A subscription may outlive the
-// monitor.
-class LockNotice {
-public:
-    using Callback = std::function<void(bool)>;
-
-    Subscription subscribe(Callback callback) {
-        std::lock_guard guard(state_->mutex);
-        const uint64_t id = state_->nextID++;
-        state_->observers.emplace(id, std::move(callback));
-        return Subscription([weak = std::weak_ptr<State>(state_), id] {
-            auto state = weak.lock();
-            if (!state) return;
-            Callback removed;  // released outside the lock: it may own anything
-            std::lock_guard guard(state->mutex);
-            auto it = state->observers.find(id);
-            if (it == state->observers.end()) return;
-            removed = std::move(it->second);
-            state->observers.erase(it);
-        });
-    }
-
-    void post(Dispatch& dispatch, bool locked) {
-        dispatch.mainQueue().async([weak = std::weak_ptr<State>(state_), locked] {
-            auto state = weak.lock();
-            if (!state) return;
-            std::vector<Callback> callbacks;
-            {
-                std::lock_guard guard(state->mutex);
-                for (const auto& entry : state->observers) callbacks.push_back(entry.second);
-            }
-            for (auto& callback : callbacks) callback(locked);
-        });
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        uint64_t nextID = 1;
-        std::map<uint64_t, Callback> observers;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
-};
 
 }  // namespace
 
@@ -114,7 +71,7 @@ struct DBusScreenLock::Shared {
     const Options options;
     std::weak_ptr<Shared> self;
     std::atomic<bool> locked = false;
-    LockNotice changed;
+    Notice<bool> changed{dispatch};
 
     Bus sessionBus;
     Bus systemBus;
@@ -130,7 +87,7 @@ struct DBusScreenLock::Shared {
         if (atStart && !nowLocked) return;
         if (locked.exchange(nowLocked) == nowLocked) return;
         log::info(LogCategory::app, "Screen {}", nowLocked ? "locked" : "unlocked");
-        changed.post(dispatch, nowLocked);
+        changed.post(nowLocked);
     }
 
     // ---- Buses ---------------------------------------------------------------------------------

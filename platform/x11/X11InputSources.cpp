@@ -13,6 +13,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/Notice.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11Injector.h"
 #include "support/Log.h"
@@ -25,47 +26,6 @@ namespace {
 // once they have settled, and never later than kLongestReloadWait after the first.
 constexpr double kReloadSettle = 0.15;
 constexpr double kLongestReloadWait = 1.0;
-
-// Observers of one notice, called on the main thread. A subscription may outlive the service.
-class NoticeList {
-public:
-    Subscription subscribe(std::function<void()> callback) {
-        std::lock_guard guard(state_->mutex);
-        const uint64_t id = state_->nextID++;
-        state_->observers.emplace(id, std::move(callback));
-        return Subscription([weak = std::weak_ptr<State>(state_), id] {
-            auto state = weak.lock();
-            if (!state) return;
-            std::function<void()> removed;  // released outside the lock: it may own anything
-            std::lock_guard guard(state->mutex);
-            auto it = state->observers.find(id);
-            if (it == state->observers.end()) return;
-            removed = std::move(it->second);
-            state->observers.erase(it);
-        });
-    }
-
-    void post(Dispatch& dispatch) {
-        dispatch.mainQueue().async([weak = std::weak_ptr<State>(state_)] {
-            auto state = weak.lock();
-            if (!state) return;
-            std::vector<std::function<void()>> callbacks;
-            {
-                std::lock_guard guard(state->mutex);
-                for (const auto& entry : state->observers) callbacks.push_back(entry.second);
-            }
-            for (auto& callback : callbacks) callback();
-        });
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        uint64_t nextID = 1;
-        std::map<uint64_t, std::function<void()>> observers;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
-};
 
 std::vector<std::string> splitList(const std::string& list) {
     std::vector<std::string> items;
@@ -208,8 +168,8 @@ struct X11InputSources::Shared : std::enable_shared_from_this<Shared> {
     SourceToken reloadTimer;
     double reloadPendingSince = 0;
 
-    NoticeList enabledChanged;
-    NoticeList selectedChanged;
+    Notice<> enabledChanged{dispatch};
+    Notice<> selectedChanged{dispatch};
 
     // The source of a locked group. The server keeps the locked group when a keymap with fewer
     // groups comes; keys then wrap it into range, and so does this.
@@ -325,12 +285,12 @@ struct X11InputSources::Shared : std::enable_shared_from_this<Shared> {
         InputSourceRef source = sourceOfGroup(index);
         if (source == announcedCurrent) return;
         announcedCurrent = std::move(source);
-        selectedChanged.post(dispatch);
+        selectedChanged.post();
     }
 
     void reloadAndAnnounce() {
         reloadTimer.reset();
-        if (reload()) enabledChanged.post(dispatch);
+        if (reload()) enabledChanged.post();
         if (auto group = queryLockedGroup()) noteLockedGroup(*group);
     }
 

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/Notice.h"
 #include "platform/x11/X11Display.h"
 #include "support/Log.h"
 
@@ -265,51 +266,6 @@ private:
 
 // ---- Notices ---------------------------------------------------------------------------------
 
-// Observers of the activation notice, called on the main thread. A subscription may outlive
-// the workspace.
-class ActivationNotice {
-public:
-    using Callback = std::function<void(const RunningApplication&)>;
-
-    Subscription subscribe(Callback callback) {
-        std::lock_guard guard(state_->mutex);
-        const uint64_t id = state_->nextID++;
-        state_->observers.emplace(id, std::move(callback));
-        return Subscription([weak = std::weak_ptr<State>(state_), id] {
-            auto state = weak.lock();
-            if (!state) return;
-            Callback removed;  // released outside the lock: it may own anything
-            std::lock_guard guard(state->mutex);
-            auto it = state->observers.find(id);
-            if (it == state->observers.end()) return;
-            removed = std::move(it->second);
-            state->observers.erase(it);
-        });
-    }
-
-    void post(Dispatch& dispatch, RunningApplication application) {
-        dispatch.mainQueue().async(
-            [weak = std::weak_ptr<State>(state_), application = std::move(application)] {
-                auto state = weak.lock();
-                if (!state) return;
-                std::vector<Callback> callbacks;
-                {
-                    std::lock_guard guard(state->mutex);
-                    for (const auto& entry : state->observers) callbacks.push_back(entry.second);
-                }
-                for (auto& callback : callbacks) callback(application);
-            });
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        uint64_t nextID = 1;
-        std::map<uint64_t, Callback> observers;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
-};
-
 // ---- X properties ----------------------------------------------------------------------------
 
 template <typename Reply>
@@ -415,7 +371,7 @@ struct X11Workspace::Shared : std::enable_shared_from_this<Shared> {
 
     DesktopIndex desktops;
     std::atomic<bool> desktopRereadQueued{false};
-    ActivationNotice activated;
+    Notice<RunningApplication> activated{dispatch};
 
     bool internAtoms() {
         static constexpr const char* kNames[] = {"_NET_SUPPORTED",     "_NET_SUPPORTING_WM_CHECK",
@@ -692,7 +648,7 @@ struct X11Workspace::Shared : std::enable_shared_from_this<Shared> {
             return;
         }
         announced = application;
-        activated.post(dispatch, std::move(*application));
+        activated.post(std::move(*application));
     }
 
     void pollFocus() {

@@ -1,5 +1,6 @@
-// A system notification of the simulated desktop: observers subscribe, and each post reaches
-// every observer later on the main lane, as the system's notification centers deliver them.
+// A notice of a desktop service (layouts changed, an application activated, the screen locked):
+// observers subscribe, and each post reaches every observer later on the main lane, as the
+// system's notification centers deliver them.
 // Subscribing, unsubscribing and posting may happen on any thread; the list of observers has a
 // small lock of its own (a subscription may outlive the desktop), never held while an observer
 // runs.
@@ -16,7 +17,7 @@
 #include "support/Subscription.h"
 #include "support/dispatch/Dispatch.h"
 
-namespace tavix::sim {
+namespace tavix {
 
 template <typename... Args>
 class Notice {
@@ -85,4 +86,4 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-}  // namespace tavix::sim
+}  // namespace tavix
