@@ -24,33 +24,20 @@
 #include "platform/x11/DBusScreenLock.h"
 #include "support/dispatch/Dispatch.h"
 #include "tests/support/TestSupport.h"
+#include "tests/x11/MainLoop.h"
 
 extern char** environ;
 
 namespace tavix {
 namespace {
 
+using test::runMainLoopFor;
+using test::runMainLoopUntil;
+
 using test::LogCapture;
 using test::TempDir;
 
 constexpr double kWait = 10.0;  // generous: notices cross the bus daemon and two threads
-
-bool runMainLoopUntil(Dispatch& dispatch, const std::function<bool()>& done, double seconds) {
-    if (done()) return true;
-    const double deadline = dispatch.clock().now() + seconds;
-    bool reached = false;
-    SourceToken check = dispatch.mainRunLoop().addTimer(0.01, 0.01, [&] {
-        reached = done();
-        if (reached || dispatch.clock().now() >= deadline) dispatch.mainRunLoop().stop();
-    });
-    dispatch.mainRunLoop().run();
-    return reached;
-}
-
-void runMainLoopFor(Dispatch& dispatch, double seconds) {
-    runMainLoopUntil(
-        dispatch, [] { return false; }, seconds);
-}
 
 bool haveDBusDaemon() {
     const char* path = std::getenv("PATH");

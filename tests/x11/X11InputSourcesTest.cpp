@@ -14,6 +14,7 @@
 #include "platform/x11/X11Injector.h"
 #include "platform/x11/X11InputSources.h"
 #include "support/dispatch/Dispatch.h"
+#include "tests/x11/MainLoop.h"
 #include "tests/x11/X11Harness.h"
 
 // After gtest: Xlib's macros (None, Bool) would rename gtest's own types.
@@ -23,27 +24,12 @@
 namespace tavix {
 namespace {
 
+using test::runMainLoopFor;
+using test::runMainLoopUntil;
+
 using test::XServer;
 
 constexpr double kWait = 10.0;  // generous: the notices cross two threads and the X server
-
-// Runs the main loop (where notices arrive) until `done` or the time-out; whether it was done.
-bool runMainLoopUntil(Dispatch& dispatch, const std::function<bool()>& done, double seconds) {
-    if (done()) return true;
-    const double deadline = dispatch.clock().now() + seconds;
-    bool reached = false;
-    SourceToken check = dispatch.mainRunLoop().addTimer(0.01, 0.01, [&] {
-        reached = done();
-        if (reached || dispatch.clock().now() >= deadline) dispatch.mainRunLoop().stop();
-    });
-    dispatch.mainRunLoop().run();
-    return reached;
-}
-
-void runMainLoopFor(Dispatch& dispatch, double seconds) {
-    runMainLoopUntil(
-        dispatch, [] { return false; }, seconds);
-}
 
 std::vector<std::string> idsOf(const std::vector<InputSourceRef>& sources) {
     std::vector<std::string> ids;

@@ -18,6 +18,7 @@
 #include "platform/x11/X11Workspace.h"
 #include "support/dispatch/Dispatch.h"
 #include "tests/support/TestSupport.h"
+#include "tests/x11/MainLoop.h"
 #include "tests/x11/X11Harness.h"
 
 // After gtest: Xlib's macros (None, Bool) would rename gtest's own types.
@@ -28,27 +29,13 @@
 namespace tavix {
 namespace {
 
+using test::runMainLoopFor;
+using test::runMainLoopUntil;
+
 using test::TempDir;
 using test::XServer;
 
 constexpr double kWait = 10.0;  // generous: notices cross two threads and the X server
-
-bool runMainLoopUntil(Dispatch& dispatch, const std::function<bool()>& done, double seconds) {
-    if (done()) return true;
-    const double deadline = dispatch.clock().now() + seconds;
-    bool reached = false;
-    SourceToken check = dispatch.mainRunLoop().addTimer(0.01, 0.01, [&] {
-        reached = done();
-        if (reached || dispatch.clock().now() >= deadline) dispatch.mainRunLoop().stop();
-    });
-    dispatch.mainRunLoop().run();
-    return reached;
-}
-
-void runMainLoopFor(Dispatch& dispatch, double seconds) {
-    runMainLoopUntil(
-        dispatch, [] { return false; }, seconds);
-}
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {

@@ -16,6 +16,8 @@
 
 #include <string>
 
+#include "ClientFiles.h"
+
 namespace {
 
 struct State {
@@ -24,21 +26,6 @@ struct State {
     bool announced = false;
     guint pendingWrite = 0;  // the idle source that writes the files, while one is due
 };
-
-void writeAtomically(const std::string& path, const std::string& contents) {
-    const std::string temporary = path + ".tmp";
-    FILE* file = fopen(temporary.c_str(), "wb");
-    if (!file) {
-        perror(temporary.c_str());
-        exit(1);
-    }
-    fwrite(contents.data(), 1, contents.size(), file);
-    fclose(file);
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        perror(path.c_str());
-        exit(1);
-    }
-}
 
 void writeState(State& state) {
     const int caret = gtk_editable_get_position(GTK_EDITABLE(state.entry));  // in characters

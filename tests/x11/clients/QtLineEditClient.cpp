@@ -22,22 +22,9 @@
 #include <QWindow>
 #include <string>
 
-namespace {
+#include "ClientFiles.h"
 
-void writeAtomically(const std::string& path, const std::string& contents) {
-    const std::string temporary = path + ".tmp";
-    FILE* file = fopen(temporary.c_str(), "wb");
-    if (!file) {
-        perror(temporary.c_str());
-        exit(1);
-    }
-    fwrite(contents.data(), 1, contents.size(), file);
-    fclose(file);
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        perror(path.c_str());
-        exit(1);
-    }
-}
+namespace {
 
 void writeState(const std::string& file, const QLineEdit& edit) {
     const QString text = edit.text();

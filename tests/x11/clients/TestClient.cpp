@@ -23,22 +23,9 @@
 
 #include <string>
 
-namespace {
+#include "ClientFiles.h"
 
-void writeAtomically(const std::string& path, const std::string& contents) {
-    const std::string temporary = path + ".tmp";
-    FILE* file = fopen(temporary.c_str(), "wb");
-    if (!file) {
-        perror(temporary.c_str());
-        exit(1);
-    }
-    fwrite(contents.data(), 1, contents.size(), file);
-    fclose(file);
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        perror(path.c_str());
-        exit(1);
-    }
-}
+namespace {
 
 void announceReady(const std::string& file, unsigned long window) {
     writeAtomically(file + ".window", std::to_string(window) + "\n");
