@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/InputSources.h"
-#include "platform/sim/SimLock.h"
 #include "platform/Notice.h"
+#include "platform/sim/SimLock.h"
 #include "platform/xkb/XkbKeyLayout.h"
 
 namespace tavix {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Notice.h"
 #include "platform/SystemServices.h"
 #include "platform/sim/SimLock.h"
-#include "platform/Notice.h"
 #include "platform/sim/SimTextField.h"
 
 namespace tavix {
