@@ -1,5 +1,6 @@
 #include "app/PipelineHost.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -84,9 +85,15 @@ PipelineHost::~PipelineHost() {
     stop();
 }
 
-bool PipelineHost::start() {
+bool PipelineHost::start(bool installTap) {
     std::weak_ptr<AutoSwitcher> weakSwitcher = autoSwitcher_;
     std::weak_ptr<KeycodeTranslator> weakTranslator = translator_;
+    // The shell's hooks run only while the host lives.
+    auto layoutShown = [alive = lifetime_.weak()] {
+        if (auto host = alive.lock(); host && host->options_.onLayoutShown) {
+            host->options_.onLayoutShown();
+        }
+    };
 
     // Layouts: the translator's cache and the profiles follow the enabled layouts.
     layouts_->setLayoutsChangedHook(
@@ -106,6 +113,7 @@ bool PipelineHost::start() {
             IncidentLog::Details converted(details.begin(), details.end());
             incidents->record(*parsed, converted);
         });
+    layouts_->setLayoutCorrectedHook(layoutShown);
     std::shared_ptr<Telemetry> telemetry = options_.records.telemetry;
     layouts_->setSlowCallReporter([telemetry](const std::string& name, double milliseconds) {
         telemetry->slowCall(name, milliseconds);
@@ -146,10 +154,16 @@ bool PipelineHost::start() {
     // The hotkey: the word in progress ends, the next layout is selected and the pipeline takes
     // it for the user's own switch.
     std::weak_ptr<KeyboardLayoutManager> weakLayouts = layouts_;
-    tap_->onHotkeyPressed = [weakSwitcher, weakLayouts, controls = controls_] {
+    tap_->onHotkeyPressed = [weakSwitcher, weakLayouts, controls = controls_, layoutShown] {
         if (auto switcher = weakSwitcher.lock()) switcher->noteContextChanged();
         if (auto layouts = weakLayouts.lock()) layouts->selectNext();
         controls->noteManualLayoutSwitch();
+        layoutShown();
+    };
+    tap_->onTapPausedChanged = [alive = lifetime_.weak()](bool paused, bool latched) {
+        if (auto host = alive.lock(); host && host->options_.onTapPausedChanged) {
+            host->options_.onTapPausedChanged(paused, latched);
+        }
     };
     tap_->onScreenLockChanged = [weakSwitcher, weakLayouts](bool locked) {
         if (auto switcher = weakSwitcher.lock()) switcher->noteContextChanged();
@@ -161,7 +175,7 @@ bool PipelineHost::start() {
         }
     };
     secureInput_->refresh();
-    if (!tap_->start()) return false;
+    const bool tapStarted = !installTap || tap_->start();
 
     // The frontmost application, now and whenever another one becomes active.
     autoSwitcher_->noteFrontmostApplication(workspace->frontmostApplication(), false);
@@ -173,11 +187,17 @@ bool PipelineHost::start() {
         });
     }
     subscriptions_.push_back(workspace->onDidActivateApplication(
-        [weakSwitcher, weakSecure](const RunningApplication& app) {
-            if (auto switcher = weakSwitcher.lock()) switcher->noteFrontmostApplication(app, true);
+        [weakSwitcher, weakSecure, weakLayouts](const RunningApplication& app) {
+            auto switcher = weakSwitcher.lock();
+            if (switcher) switcher->noteFrontmostApplication(app, true);
             // Nothing keeps a password field's keys from the tap here but our own check: ask
             // again at once instead of at the next 2-second tick.
             if (auto secure = weakSecure.lock()) secure->refresh();
+            // Some desktops keep a layout per window: the switch may have changed it unseen.
+            auto layouts = weakLayouts.lock();
+            if (layouts && switcher && !switcher->isReplacementInFlight()) {
+                layouts->checkDrift("app_activation");
+            }
         }));
 
     subscriptions_.push_back(platform_.inputSources->onEnabledSourcesChanged(
@@ -185,15 +205,34 @@ bool PipelineHost::start() {
             layouts.invalidate();
             layouts.refresh();
         })));
-    subscriptions_.push_back(
-        platform_.inputSources->onSelectedSourceChanged([weakLayouts, weakSwitcher] {
+    subscriptions_.push_back(platform_.inputSources->onSelectedSourceChanged(
+        [weakLayouts, weakSwitcher, controls = controls_, layoutShown] {
+            auto layouts = weakLayouts.lock();
+            if (!layouts) return;
+            layouts->refresh();
             std::optional<std::string> current;
-            if (auto layouts = weakLayouts.lock()) {
+            if (auto layout = layouts->current()) current = layout->id;
+            // The notice may have raced the cache: unless the pipeline made the change, read
+            // the selection once more from scratch.
+            if (!controls->isOwnLayoutChange(current)) {
+                layouts->invalidate();
                 layouts->refresh();
+                current.reset();
                 if (auto layout = layouts->current()) current = layout->id;
             }
             if (auto switcher = weakSwitcher.lock()) switcher->noteSelectedLayoutChanged(current);
+            layoutShown();
+            layouts->scheduleDriftCheck("notification", kNotificationDriftCheck);
         }));
+    // The cached selection is checked against the system's now and then; a repaired drift ends
+    // the word, which was typed on a layout other than the one the pipeline assumed.
+    reconcileTimer_ = platform_.dispatch->mainRunLoop().addTimer(
+        kReconcileInterval, kReconcileInterval, [weakLayouts, weakSwitcher] {
+            auto layouts = weakLayouts.lock();
+            auto switcher = weakSwitcher.lock();
+            if (!layouts || !switcher || switcher->isReplacementInFlight()) return;
+            if (layouts->checkDrift("periodic")) switcher->noteContextChanged();
+        });
 
     Dispatch* dispatch = platform_.dispatch;
     subscriptions_.push_back(
@@ -202,14 +241,27 @@ bool PipelineHost::start() {
             dispatch->mainQueue().async(
                 weakCall(alive, [](PipelineHost& host) { host.scheduleSettingsApplication(); }));
         }));
-    return true;
+    return tapStarted;
 }
 
 void PipelineHost::stop() {
     subscriptions_.clear();
     if (platform_.secureInput) platform_.secureInput->setChangeHandler(nullptr);
     settingsTimer_.reset();
+    reconcileTimer_.reset();
     if (tap_) tap_->stop();
+}
+
+bool PipelineHost::startTap() {
+    return tap_->start();
+}
+
+void PipelineHost::stopTap() {
+    tap_->stop();
+}
+
+bool PipelineHost::isTapRunning() const {
+    return tap_->isRunning();
 }
 
 void PipelineHost::scheduleSettingsApplication() {
@@ -219,9 +271,11 @@ void PipelineHost::scheduleSettingsApplication() {
 }
 
 void PipelineHost::applySettings() {
+    ++settingsApplications_;
     SettingsStore& settings = *options_.settings;
     tap_->setHotkeyMode(hotkeyModeFromSetting(settings.stringForKey(SettingsKeys::hotkeyModifier)));
-    autoSwitcher_->applySettings();
+    // A pause outlasts settings changes; only its end or turning correction off ends it.
+    autoSwitcher_->applySettings(options_.isPaused && options_.isPaused());
     const bool recordStatistics =
         options_.statisticsFollowSettings && settings.boolForKey(SettingsKeys::statisticsEnabled);
     SwitchStatistics& statistics = *options_.records.statistics;
@@ -229,6 +283,7 @@ void PipelineHost::applySettings() {
         statistics.fileLogger().prepareDirectory();
     }
     statistics.setStatisticsEnabled(recordStatistics);
+    if (options_.onSettingsApplied) options_.onSettingsApplied();
 }
 
 AutoSwitcher::ProfileLoader sharedProfileLoader(std::string directory) {

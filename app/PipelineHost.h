@@ -1,10 +1,11 @@
 // A running correction pipeline on a Platform: the layout manager and translator, the text
 // replacer, the AutoSwitcher and the event tap, wired the way the application wires them
 // (layout changes reload the profiles, application switches and screen locks end the word,
-// settings changes are applied 0.1 s after the last one of a burst).
+// settings changes are applied 0.1 s after the last one of a burst, a selected layout that
+// drifted from the cached one is repaired).
 //
-// `tavix simulate` and `tavix demo` run it on the simulated desktop; the application shell
-// builds on it on the real desktop. All members are called on the main thread.
+// The application shell (AppDelegate) builds on it, on the real and the simulated desktop.
+// All members are called on the main thread.
 #pragma once
 
 #include <memory>
@@ -45,7 +46,21 @@ public:
         std::shared_ptr<AXSupportMemo> axMemo;
         // Null: profiles are read from the profile directory at every load.
         AutoSwitcher::ProfileLoader profileLoader;
+        // The shell's part, each optional. Main thread.
+        // The selected layout changed, was switched by the hotkey or was repaired.
+        std::function<void()> onLayoutShown;
+        // The tap's paused indicator changed.
+        std::function<void(bool paused, bool latched)> onTapPausedChanged;
+        // The user paused correction: applying the settings leaves it off meanwhile.
+        std::function<bool()> isPaused;
+        // The settings were applied.
+        std::function<void()> onSettingsApplied;
     };
+
+    // How often the cached layout selection is checked against the system's.
+    static constexpr double kReconcileInterval = 60.0;
+    // A layout change is checked again this long after its notice.
+    static constexpr double kNotificationDriftCheck = 0.5;
 
     // `platform` must outlive the host (the simulated desktop, or the real backend).
     PipelineHost(const Platform& platform, Options options);
@@ -53,12 +68,19 @@ public:
     PipelineHost(const PipelineHost&) = delete;
     PipelineHost& operator=(const PipelineHost&) = delete;
 
-    // Applies the settings, reads the layouts (which starts the first profile load), starts the
-    // tap and tells the pipeline the frontmost application. False when the tap cannot start.
-    bool start();
+    // Applies the settings, reads the layouts (which starts the first profile load), installs
+    // the tap's callbacks and the desktop's notices, tells the pipeline the frontmost
+    // application and starts the tap unless told not to (under a test runner). False when the
+    // tap was to start and could not; everything else runs anyway, and startTap() may follow.
+    bool start(bool installTap = true);
     void stop();
+    bool startTap();
+    void stopTap();
+    bool isTapRunning() const;
     // Re-reads every setting the pipeline depends on.
     void applySettings();
+    // How many times the settings were applied since the host was made.
+    int settingsApplications() const { return settingsApplications_; }
 
     AutoSwitcher& autoSwitcher() { return *autoSwitcher_; }
     // What the shell and a user interface call on the running pipeline.
@@ -82,6 +104,8 @@ private:
     std::shared_ptr<EventTapManager> tap_;
     std::vector<Subscription> subscriptions_;
     SourceToken settingsTimer_;
+    SourceToken reconcileTimer_;
+    int settingsApplications_ = 0;
     std::shared_ptr<CorrectionControls> controls_;
     // Blocks queued on the main thread hold it weakly and do nothing once the host is gone.
     Lifetime<PipelineHost> lifetime_;

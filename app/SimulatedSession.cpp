@@ -135,16 +135,15 @@ std::unique_ptr<SimulatedSession> SimulatedSession::create(const Config& config,
     Paths paths = desktop.platform().paths;
     paths.configDir = config.recordsDirectory;
     paths.stateDir = config.recordsDirectory;
+    paths.tempDir = config.recordsDirectory;
     desktop.setPaths(paths);
     session->field_ = &desktop.launchWithField(config.bundleID, config.appName);
 
     // Settings in memory only: registered defaults are never written.
     session->settings_ = std::make_unique<SettingsStore>(paths.settingsFile());
-    registerSettingsDefaults(*session->settings_, currentReleaseChannel());
     nlohmann::json overrides = nlohmann::json::object();
     overrides[SettingsKeys::autoSwitchEnabled] = true;
     for (const auto& [key, value] : config.settings) overrides[key] = value;
-    session->settings_->registerDefaults(overrides);
 
     Records::Options recordsOptions;
     recordsOptions.mirrorIncidentsToLog = false;
@@ -152,19 +151,33 @@ std::unique_ptr<SimulatedSession> SimulatedSession::create(const Config& config,
     session->pipelineRecords_ =
         Records::create(desktop.dispatch(), desktop.platform().paths.stateDir, recordsOptions);
 
-    PipelineHost::Options options;
+    session->interface_ = std::make_unique<HeadlessInterface>(false);
+    AppDelegate::Options options = AppDelegate::defaultOptions();
+    // The simulated desktop is the session's own: its tap is always installed.
+    options.underTest = false;
+    options.platform = desktop.platform();
     options.settings = session->settings_.get();
     options.records = session->pipelineRecords_;
     options.statisticsFollowSettings = config.recordStatistics;
     options.axMemo = std::make_shared<AXSupportMemo>(desktop.platform().quirks);
     options.profileLoader = config.profileLoader;
-    session->host_ = std::make_unique<PipelineHost>(desktop.platform(), std::move(options));
+    options.ui = session->interface_->userInterface();
+    options.extraDefaults = std::move(overrides);
+    options.say = [](const std::string&) {};
     SimulatedSession* raw = session.get();
-    session->host_->autoSwitcher().setRecordObserver([raw](const StatisticsRecord& record) {
+    options.startShell = [raw](const std::string& command, std::string&) {
         std::lock_guard guard(raw->recordsLock_);
-        raw->records_.push_back(record);
-    });
-    if (!session->host_->start()) {
+        raw->relaunchCommands_.push_back(command);
+        return true;
+    };
+    session->delegate_ = std::make_unique<AppDelegate>(std::move(options));
+    session->delegate_->host().autoSwitcher().setRecordObserver(
+        [raw](const StatisticsRecord& record) {
+            std::lock_guard guard(raw->recordsLock_);
+            raw->records_.push_back(record);
+        });
+    if (!session->delegate_->applicationDidFinishLaunching() ||
+        !session->delegate_->host().isTapRunning()) {
         error = "the simulated desktop refused the event tap";
         return nullptr;
     }
@@ -173,8 +186,7 @@ std::unique_ptr<SimulatedSession> SimulatedSession::create(const Config& config,
 }
 
 SimulatedSession::~SimulatedSession() {
-    if (host_) host_->stop();
-    host_.reset();
+    delegate_.reset();
     if (desktop_) desktop_->settle();
 }
 
@@ -218,7 +230,7 @@ int SimulatedSession::completedReplacements() const {
 }
 
 std::vector<std::string> SimulatedSession::languageCodes() const {
-    return host_->controls().publishedLanguageCodes();
+    return delegate_->host().controls().publishedLanguageCodes();
 }
 
 }  // namespace tavix

@@ -1,4 +1,4 @@
-// One typing session on a fresh simulated desktop with the whole correction pipeline running:
+// One typing session on a fresh simulated desktop with the whole application running:
 // the layouts enabled in order, one application with an empty focused text field, settings at
 // their defaults (plus what the caller sets), nothing learned. `tavix simulate` runs one per
 // input line and `tavix demo` one for its show.
@@ -19,9 +19,10 @@
 #include <variant>
 #include <vector>
 
-#include "app/PipelineHost.h"
+#include "app/AppDelegate.h"
 #include "platform/sim/SimDesktop.h"
 #include "records/StatisticsRecords.h"
+#include "ui/HeadlessInterface.h"
 
 namespace tavix {
 
@@ -92,7 +93,9 @@ public:
 
     SimDesktop& desktop() { return *desktop_; }
     SimTextField& field() { return *field_; }
-    PipelineHost& host() { return *host_; }
+    PipelineHost& host() { return delegate_->host(); }
+    AppDelegate& delegate() { return *delegate_; }
+    HeadlessInterface& interface() { return *interface_; }
     std::string currentLayout() const { return desktop_->currentLayout(); }
     // The layouts' key data in enabled order, for a typist.
     std::vector<std::pair<std::string, std::shared_ptr<const XkbKeyLayout>>> keyLayouts();
@@ -104,6 +107,11 @@ public:
     // The codes of the language profiles the pipeline loaded.
     std::vector<std::string> languageCodes() const;
     IncidentLog& incidents() { return *pipelineRecords_.incidents; }
+    // The shell commands a relaunch asked for: the simulated desktop runs none.
+    std::vector<std::string> relaunchCommands() const {
+        std::lock_guard guard(recordsLock_);
+        return relaunchCommands_;
+    }
     SwitchStatistics& statistics() { return *pipelineRecords_.statistics; }
     SettingsStore& settings() { return *settings_; }
 
@@ -114,10 +122,12 @@ private:
     SimTextField* field_ = nullptr;
     std::unique_ptr<SettingsStore> settings_;
     Records pipelineRecords_;
-    std::unique_ptr<PipelineHost> host_;
+    std::unique_ptr<HeadlessInterface> interface_;
+    std::unique_ptr<AppDelegate> delegate_;
     // Made on the tap thread and the replacement worker, read on the caller's.
     mutable std::mutex recordsLock_;
     std::vector<StatisticsRecord> records_;
+    std::vector<std::string> relaunchCommands_;
 };
 
 }  // namespace tavix

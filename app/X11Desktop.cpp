@@ -7,19 +7,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/AppDelegate.h"
 #include "app/Commands.h"
-#include "app/PipelineHost.h"
 #include "platform/x11/X11Backend.h"
 #include "platform/x11/X11EventTaps.h"
 #include "platform/x11/X11Guardian.h"
 #include "records/Records.h"
 #include "replace/AXSupportMemo.h"
 #include "support/Log.h"
-#include "support/ReleaseChannel.h"
 #include "support/SettingsFileWatcher.h"
 #include "support/SettingsKeys.h"
 #include "support/SettingsStore.h"
 #include "support/dispatch/Dispatch.h"
+#include "ui/HeadlessInterface.h"
 
 namespace tavix {
 
@@ -34,7 +34,7 @@ std::string ownExecutable() {
 
 }  // namespace
 
-int runX11Desktop(const Args&) {
+int runX11Desktop(const Args& args) {
     // SIGINT and SIGTERM end Tavix through its main loop (the grabs released, the records
     // written), so they are blocked in every thread and read from a descriptor. Before any
     // thread starts, so that all of them inherit the mask.
@@ -53,12 +53,12 @@ int runX11Desktop(const Args&) {
     std::unique_ptr<Dispatch> dispatch = makeRealDispatch();
     X11Backend::Options backendOptions;
     backendOptions.guardianExecutable = ownExecutable();
-    PipelineHost* hostForPanic = nullptr;
-    backendOptions.onPanic = [&hostForPanic] {
+    AppDelegate* delegateForPanic = nullptr;
+    backendOptions.onPanic = [&delegateForPanic] {
         std::fprintf(stderr,
                      "tavix: the keyboard was released (Backspace, Return and Escape held "
                      "together) and Tavix is paused; restart Tavix to resume.\n");
-        if (hostForPanic) hostForPanic->controls().setEnabled(false);
+        if (delegateForPanic) delegateForPanic->host().controls().setEnabled(false);
     };
     std::string error;
     std::unique_ptr<X11Backend> backend = X11Backend::open(*dispatch, backendOptions, error);
@@ -69,7 +69,6 @@ int runX11Desktop(const Args&) {
     Platform platform = backend->platform();
 
     SettingsStore settings(platform.paths.settingsFile());
-    registerSettingsDefaults(settings, currentReleaseChannel());
     // `tavix defaults write` and hand edits while Tavix runs take effect without a restart.
     std::string watchError;
     std::unique_ptr<SettingsFileWatcher> settingsWatcher = SettingsFileWatcher::start(
@@ -79,17 +78,30 @@ int runX11Desktop(const Args&) {
         log::warning(LogCategory::app, "Settings changed by other programs need a restart: {}",
                      watchError);
     }
-    PipelineHost::Options options;
+    RunLoop& main = dispatch->mainRunLoop();
+    HeadlessInterface interface(true);
+    AppDelegate::Options options = AppDelegate::defaultOptions();
+    options.platform = platform;
     options.settings = &settings;
     options.records = Records::create(*dispatch, platform.paths.stateDir, {});
     options.axMemo = std::make_shared<AXSupportMemo>(platform.quirks);
-    auto host = std::make_unique<PipelineHost>(platform, std::move(options));
-    hostForPanic = host.get();
-    if (!host->start()) {
+    options.ui = interface.userInterface();
+    options.endMainLoop = [&main] { main.stop(); };
+    options.executable = ownExecutable();
+    options.arguments = args;
+    auto delegate = std::make_unique<AppDelegate>(std::move(options));
+    delegateForPanic = delegate.get();
+    if (!delegate->applicationDidFinishLaunching()) {
+        // Another copy runs; it said so.
+        delegate.reset();
+        return 0;
+    }
+    if (!delegate->host().isTapRunning()) {
         std::string why = backend->taps().lastError();
         std::fprintf(stderr, "tavix: cannot read the keyboard on display %s%s%s\n",
                      backend->displayName().c_str(), why.empty() ? "" : ": ", why.c_str());
-        host.reset();
+        delegate->terminate();
+        delegate.reset();
         return 1;
     }
     std::printf(
@@ -103,19 +115,20 @@ int runX11Desktop(const Args&) {
     }
     std::fflush(stdout);
 
-    RunLoop& main = dispatch->mainRunLoop();
-    SourceToken signalSource = main.addFdSource(signals, [&main, signals] {
+    // SIGINT and SIGTERM quit the way the menu's Quit does.
+    AppDelegate* running = delegate.get();
+    SourceToken signalSource = main.addFdSource(signals, [running, signals] {
         signalfd_siginfo info{};
         while (read(signals, &info, sizeof(info)) == sizeof(info)) {
             log::info(LogCategory::app, "Signal {}: quitting", int(info.ssi_signo));
-            main.stop();
+            running->terminate();
         }
     });
     main.run();
     signalSource.reset();
     settingsWatcher.reset();
-    host->stop();
-    host.reset();
+    delegateForPanic = nullptr;
+    delegate.reset();
     backend.reset();
     close(signals);
     return 0;

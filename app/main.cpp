@@ -26,6 +26,8 @@ const char* kUsage =
     "  defaults write KEY -bool|-int|-float|-string|-array VALUE…\n"
     "  defaults delete KEY\n"
     "                    read and change the settings\n"
+    "  diagnostics       write an anonymous diagnostics report for a support request\n"
+    "                    and print its path\n"
     "  --version         print the version and release channel\n"
     "  --help            print this help\n";
 
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
     if (verb == "demo") return tavix::runDemoCommand(rest);
     if (verb == "simulate") return tavix::runSimulateCommand(rest);
     if (verb == "analyze") return tavix::runAnalyzeCommand(rest);
+    if (verb == "diagnostics") return tavix::runDiagnosticsCommand(rest);
     std::fprintf(stderr, "tavix: unknown command '%s'\n\n%s", verb.c_str(), kUsage);
     return 2;
 }

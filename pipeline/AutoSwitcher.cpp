@@ -101,9 +101,9 @@ void AutoSwitcher::reloadSettings() {
     });
 }
 
-void AutoSwitcher::applySettings() {
+void AutoSwitcher::applySettings(bool paused) {
     reloadSettings();
-    setEnabled(settings_.boolForKey(SettingsKeys::autoSwitchEnabled));
+    setEnabled(settings_.boolForKey(SettingsKeys::autoSwitchEnabled) && !paused);
     const SensitivityMode mode = parseSensitivityMode(
         settings_.stringForKey(SettingsKeys::sensitivityMode).value_or("balanced"));
     onTapThread([mode](AutoSwitcher& self) {

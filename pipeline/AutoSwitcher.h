@@ -175,11 +175,13 @@ public:
     // The selected layout changed (main thread): a change the pipeline did not make is the
     // user's own switch.
     void noteSelectedLayoutChanged(const std::optional<std::string>& currentLayoutID);
+    // Any thread: a replacement is under way.
+    bool isReplacementInFlight() const { return isCurrentlyReplacing_.load(); }
 
     // --- Main thread ---
-    // Applies autoSwitchEnabled, the sensitivity, the excluded applications, the switch sound
-    // and the word and trigger settings.
-    void applySettings();
+    // Applies autoSwitchEnabled (off while `paused` by the user), the sensitivity, the excluded
+    // applications, the switch sound and the word and trigger settings.
+    void applySettings(bool paused = false);
     // The enabled layouts changed: loads their profiles (the pipeline is not ready meanwhile).
     void requestProfileReload();
 
@@ -343,7 +345,8 @@ private:
     std::atomic<bool> isEnabled_{false};
     KeystrokeBuffer buffer_;
     bool isReady_ = false;
-    bool isCurrentlyReplacing_ = false;
+    // Written on the tap thread; the shell reads it on the main thread.
+    std::atomic<bool> isCurrentlyReplacing_{false};
     double lastKeystrokeTimestamp_ = 0;
     std::set<std::string> excludedApps_;
     std::optional<std::string> cachedFrontmostBundleID_;

@@ -42,6 +42,11 @@ void CorrectionControls::noteLayoutChange(const std::optional<std::string>& curr
     switcher_->noteLayoutChange(currentLayoutID);
 }
 
+bool CorrectionControls::isOwnLayoutChange(
+    const std::optional<std::string>& currentLayoutID) const {
+    return switcher_->isOwnLayoutChange(currentLayoutID);
+}
+
 AutoSwitcher::LastReplacement CorrectionControls::lastReplacement() const {
     return switcher_->lastReplacement();
 }

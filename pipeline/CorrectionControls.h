@@ -40,6 +40,10 @@ public:
 
     // Any thread.
     AutoSwitcher::LastReplacement lastReplacement() const;
+    bool isReplacementInFlight() const { return switcher_->isReplacementInFlight(); }
+    // The layout now selected is the one a replacement under way or one finished less than
+    // 2 s ago switched to.
+    bool isOwnLayoutChange(const std::optional<std::string>& currentLayoutID) const;
     std::vector<std::string> publishedLanguageCodes() const;
 
 private:

@@ -67,6 +67,9 @@ public:
     virtual void post(const Event& event, TapLocation location) = 0;
     // The current modifier flags of the hardware keyboard (CGEventSourceFlagsState).
     virtual uint64_t currentHardwareFlags() const = 0;
+    // May this process read and post keys system-wide at all (the Accessibility permission)?
+    // Asked afresh at every call; a tap cannot be created while the answer is no.
+    virtual bool isAccessibilityTrusted() { return true; }
 };
 
 }  // namespace tavix

@@ -1,5 +1,5 @@
 // Smaller system services: secure input, the HID keyboard monitor, the workspace
-// (applications), screen lock, sounds and the login item.
+// (applications), screen lock, sounds, the login item and the one-copy-per-user registry.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +83,17 @@ public:
     // On failure returns false and describes the error.
     virtual bool registerItem(std::string& error) = 0;
     virtual bool unregisterItem(std::string& error) = 0;
+};
+
+// Running copies of the application, one per user: a second copy finds the first and quits.
+class InstanceRegistry {
+public:
+    virtual ~InstanceRegistry() = default;
+    // Registers process `pid` as the running copy of `identifier` for this user. None when it
+    // now is (it stays registered until unregistered or the process ends); otherwise the
+    // process identifier of the copy already running (0 when it cannot be told).
+    virtual std::optional<int> registerInstance(const std::string& identifier, int pid) = 0;
+    virtual void unregisterInstance(const std::string& identifier, int pid) = 0;
 };
 
 }  // namespace tavix

@@ -214,6 +214,26 @@ std::string localized(std::string_view key) {
     return localizedIn(interfaceLanguage(), key);
 }
 
+namespace {
+
+std::string replacingPlaceholder(std::string text, std::string_view placeholder,
+                                 std::string_view value) {
+    if (std::size_t at = text.find(placeholder); at != std::string::npos) {
+        text.replace(at, placeholder.size(), value);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string localizedFormat(std::string_view key, int value) {
+    return replacingPlaceholder(localized(key), "%d", std::to_string(value));
+}
+
+std::string localizedFormat(std::string_view key, std::string_view value) {
+    return replacingPlaceholder(localized(key), "%@", value);
+}
+
 std::string_view interfaceLanguageFor(const char* language, const char* lcAll,
                                       const char* lcMessages, const char* lang) {
     std::string_view locale = variable(lcAll);

@@ -22,6 +22,10 @@ struct LocalizedText {
 // The text for `key` in the interface language, else the English text, else the key itself.
 std::string localized(std::string_view key);
 
+// The text for `key` with its placeholder ("%d" or "%@") replaced by `value`.
+std::string localizedFormat(std::string_view key, int value);
+std::string localizedFormat(std::string_view key, std::string_view value);
+
 // The same lookup for the given two-letter language code ("de"); a code without a table reads
 // English.
 std::string localizedIn(std::string_view language, std::string_view key);

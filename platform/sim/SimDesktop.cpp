@@ -87,6 +87,7 @@ SimDesktop::SimDesktop(std::unique_ptr<Dispatch> dispatch)
       screenLock_(std::make_unique<SimScreenLock>(*dispatch_, lock_)),
       sound_(std::make_unique<SimSoundPlayer>(lock_)),
       loginItem_(std::make_unique<SimLoginItems>(lock_)),
+      instances_(std::make_unique<SimInstanceRegistry>(lock_)),
       events_(std::make_unique<SimEventStream>(
           *dispatch_, [this](const Event& event) { deliver(event); }, lock_)),
       paths_(Paths::fromEnvironment()),
@@ -122,6 +123,7 @@ Platform SimDesktop::platform() {
     platform.screenLock = screenLock_.get();
     platform.sound = sound_.get();
     platform.loginItem = loginItem_.get();
+    platform.instances = instances_.get();
     platform.paths = paths_;
     platform.quirks = quirks_;
     return platform;

@@ -83,6 +83,7 @@ public:
     SimScreenLock& screenLock() { return *screenLock_; }
     SimSoundPlayer& sound() { return *sound_; }
     SimLoginItems& loginItem() { return *loginItem_; }
+    SimInstanceRegistry& instances() { return *instances_; }
     // Tests: sees every event that reaches the desktop past the taps, before the focused field
     // gets it, on the thread that delivers it. Set before events flow.
     void observeDeliveries(std::function<void(const Event&)> observer) {
@@ -166,6 +167,7 @@ private:
     std::unique_ptr<SimScreenLock> screenLock_;
     std::unique_ptr<SimSoundPlayer> sound_;
     std::unique_ptr<SimLoginItems> loginItem_;
+    std::unique_ptr<SimInstanceRegistry> instances_;
     std::unique_ptr<SimEventStream> events_;
     Paths paths_;
     ApplicationQuirks quirks_;

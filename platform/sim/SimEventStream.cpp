@@ -132,6 +132,7 @@ std::shared_ptr<EventTap> SimEventStream::createTap(TapPlacement placement, TapO
     TapFilter filter;
     {
         SimGuard guard(*lock_);
+        if (!accessibilityTrusted_) return nullptr;
         filter = tapFilter_;
     }
     if (filter && !filter(placement, options, eventMask)) return nullptr;
@@ -177,6 +178,16 @@ double SimEventStream::tapTimeout() const {
 void SimEventStream::setTapTimeout(double seconds) {
     SimGuard guard(*lock_);
     tapTimeout_ = seconds;
+}
+
+bool SimEventStream::isAccessibilityTrusted() {
+    SimGuard guard(*lock_);
+    return accessibilityTrusted_;
+}
+
+void SimEventStream::setAccessibilityTrusted(bool trusted) {
+    SimGuard guard(*lock_);
+    accessibilityTrusted_ = trusted;
 }
 
 void SimEventStream::setTapFilter(TapFilter filter) {

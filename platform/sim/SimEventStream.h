@@ -62,6 +62,7 @@ public:
     std::shared_ptr<EventSource> createPrivateEventSource() override;
     void post(const Event& event, TapLocation location) override;
     uint64_t currentHardwareFlags() const override;
+    bool isAccessibilityTrusted() override;
 
     // An event from the keyboard or the mouse (source state id 0), entering before every tap.
     // Modifier events update currentHardwareFlags() as they enter.
@@ -71,6 +72,9 @@ public:
     void setTapTimeout(double seconds);
     // Without a filter every tap may be created.
     void setTapFilter(TapFilter filter);
+    // The user grants or revokes the Accessibility permission (granted at first). Without it
+    // no tap can be created; taps already made keep running, as the system's do.
+    void setAccessibilityTrusted(bool trusted);
     // The system disables every enabled intercepting tap for user input; each is told with an
     // event of type tapDisabledByUserInput.
     void disableTapsByUserInput();
@@ -147,6 +151,7 @@ private:
     uint64_t hardwareFlags_ = 0;
     double tapTimeout_ = 1.0;
     TapFilter tapFilter_;
+    bool accessibilityTrusted_ = true;
 };
 
 }  // namespace tavix

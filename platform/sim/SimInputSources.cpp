@@ -96,18 +96,18 @@ bool SimInputSources::select(const InputSourceRef& source) {
     return true;
 }
 
-bool SimInputSources::selectByHand(const std::string& id) {
+bool SimInputSources::selectByHand(const std::string& id, bool notify) {
     SimGuard guard(*lock_);
     auto source = find(id);
     if (!source || !source->xkbLayout()) return false;
-    makeCurrent(source);
+    makeCurrent(source, notify);
     return true;
 }
 
-void SimInputSources::makeCurrent(std::shared_ptr<const SimInputSource> source) {
+void SimInputSources::makeCurrent(std::shared_ptr<const SimInputSource> source, bool notify) {
     if (source == current_) return;
     current_ = std::move(source);
-    selectedChanged_.post();
+    if (notify) selectedChanged_.post();
 }
 
 }  // namespace tavix

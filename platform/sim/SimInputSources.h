@@ -70,7 +70,9 @@ public:
     // Removes a source; when it was the current one the first layout left takes its place.
     void disable(const std::string& id);
     // The user picks a layout by hand (the system's own switcher); false when not enabled.
-    bool selectByHand(const std::string& id);
+    // Without `notify` the system sends no notice of the change (as some desktops do when they
+    // restore a window's own layout), so whoever cached the selection drifts.
+    bool selectByHand(const std::string& id, bool notify = true);
     void setIgnoresSelect(bool ignores);
 
     std::shared_ptr<const SimInputSource> find(const std::string& id) const;
@@ -78,7 +80,7 @@ public:
     std::string currentID() const;
 
 private:
-    void makeCurrent(std::shared_ptr<const SimInputSource> source);
+    void makeCurrent(std::shared_ptr<const SimInputSource> source, bool notify = true);
 
     const SimLockRef lock_;
     std::vector<std::shared_ptr<const SimInputSource>> enabled_;

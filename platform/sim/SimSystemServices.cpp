@@ -135,4 +135,18 @@ bool SimLoginItems::unregisterItem(std::string& error) {
     return change(LoginItemStatus::notRegistered, error);
 }
 
+std::optional<int> SimInstanceRegistry::registerInstance(const std::string& identifier, int pid) {
+    SimGuard guard(*lock_);
+    auto [entry, added] = running_.emplace(identifier, pid);
+    if (added) return std::nullopt;
+    return entry->second;
+}
+
+void SimInstanceRegistry::unregisterInstance(const std::string& identifier, int pid) {
+    SimGuard guard(*lock_);
+    if (auto found = running_.find(identifier); found != running_.end() && found->second == pid) {
+        running_.erase(found);
+    }
+}
+
 }  // namespace tavix

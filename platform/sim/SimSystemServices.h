@@ -1,9 +1,10 @@
 // The smaller system services of the simulated desktop: secure input, the HID keyboard
-// monitor, screen lock, sounds and the login item, each with the switches tests need. Safe to
-// call from any thread.
+// monitor, screen lock, sounds, the login item and the running copies, each with the switches tests
+// need. Safe to call from any thread.
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,19 @@ private:
     const SimLockRef lock_;
     LoginItemStatus status_ = LoginItemStatus::notRegistered;
     std::optional<std::string> failure_;
+};
+
+// The desktop's running copies by identifier, so that tests can start a second copy of the
+// application on the same desktop.
+class SimInstanceRegistry : public InstanceRegistry {
+public:
+    explicit SimInstanceRegistry(SimLockRef lock = makeSimLock()) : lock_(std::move(lock)) {}
+    std::optional<int> registerInstance(const std::string& identifier, int pid) override;
+    void unregisterInstance(const std::string& identifier, int pid) override;
+
+private:
+    const SimLockRef lock_;
+    std::map<std::string, int> running_;
 };
 
 }  // namespace tavix

@@ -293,6 +293,36 @@ TEST_F(X11KeyboardPath, StoppedOrKilledTavixLeavesTheKeyboardWorking) {
     EXPECT_TRUE(server_->waitForText(client, "abc ghbdtn d", 0.5)) << server_->text(client);
 }
 
+TEST_F(X11KeyboardPath, ASecondTavixQuitsAndSigtermEndsTheFirstAsQuitDoes) {
+    XServer::Client client = server_->startXlibClient();
+    ASSERT_NE(startTavix(), 0);
+    const pid_t second = server_->spawn({TAVIX_EXECUTABLE},
+                                        {"XDG_CONFIG_HOME=" + home_ / "config",
+                                         "XDG_STATE_HOME=" + home_ / "state", "TAVIX_TEST_RUN="});
+    const std::optional<int> status = server_->waitForExit(second, 20);
+    ASSERT_TRUE(status.has_value()) << server_->output(second);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_NE(server_->output(second).find("Tavix: another instance is already running (pid " +
+                                           std::to_string(tavix_) + ") — terminating this one"),
+              std::string::npos)
+        << server_->output(second);
+    // The first one goes on correcting.
+    server_->typeKeys("ghbdtn ", 0.03);
+    ASSERT_TRUE(server_->waitForText(client, "привет ", 5)) << server_->text(client);
+
+    const std::optional<int> ended = server_->kill(tavix_, SIGTERM, 5);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << server_->output(tavix_);
+    const std::string incidents = readFile(home_ / "state/tavix/incidents.jsonl");
+    EXPECT_NE(incidents.find(R"("kind":"app_terminate")"), std::string::npos) << incidents;
+    EXPECT_NE(incidents.find(R"("reason":"quit")"), std::string::npos) << incidents;
+    // The keys arrive, on the layout the correction left selected.
+    server_->typeKeys("abc", 0.0);
+    EXPECT_TRUE(server_->waitForText(client, "привет фис", 1)) << server_->text(client);
+    // With the first one gone, a new one starts.
+    EXPECT_NE(startTavix(), 0);
+}
+
 TEST_F(X11KeyboardPath, PanicChordReleasesTheKeyboardAndPausesTavix) {
     XServer::Client client = server_->startXlibClient();
     ASSERT_NE(startTavix(), 0);
