@@ -338,7 +338,8 @@ QuickSettingsModel::Health AppDelegate::computeHealth() {
     using Health = QuickSettingsModel::Health;
     const bool trusted = accessibilityTrusted(true);
     if (trusted) {
-        if (!options_.underTest && !host_->isTapRunning()) {
+        // Never after Quit: a refresh still queued then must not bring the tap back.
+        if (!options_.underTest && !isTerminating_ && !host_->isTapRunning()) {
             host_->startTap();
             updateStatusItem();
         }
