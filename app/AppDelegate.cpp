@@ -156,6 +156,12 @@ void AppDelegate::recordIncident(IncidentLog::Kind kind, const IncidentLog::Deta
 
 // --- Launch and termination ----------------------------------------------------------------
 
+std::string AppDelegate::duplicateInstanceMessage(int otherPid) {
+    return "Tavix: another instance is already running (pid " +
+           (otherPid > 0 ? std::to_string(otherPid) : std::string("?")) +
+           ") — terminating this one";
+}
+
 bool AppDelegate::terminateIfDuplicateInstance() {
     InstanceRegistry* instances = options_.platform.instances;
     if (options_.underTest || !instances) return false;
@@ -167,8 +173,7 @@ bool AppDelegate::terminateIfDuplicateInstance() {
         holdsInstance_ = true;
         return false;
     }
-    say("Tavix: another instance is already running (pid " +
-        (*other > 0 ? std::to_string(*other) : std::string("?")) + ") — terminating this one");
+    say(duplicateInstanceMessage(*other));
     isDuplicateInstance_ = true;
     terminate();
     return true;

@@ -67,6 +67,9 @@ public:
     // test-runner flag of the environment.
     static Options defaultOptions();
 
+    // What a second copy says before it quits.
+    static std::string duplicateInstanceMessage(int otherPid);
+
     // A freeze relaunches at most once in this many seconds.
     static constexpr double kAutoRelaunchInterval = 600.0;
     // The popover's values are refreshed this often while it is open.

@@ -9,11 +9,13 @@
 
 #include "app/AppDelegate.h"
 #include "app/Commands.h"
+#include "platform/x11/LockFileInstances.h"
 #include "platform/x11/X11Backend.h"
 #include "platform/x11/X11EventTaps.h"
 #include "platform/x11/X11Guardian.h"
 #include "records/Records.h"
 #include "replace/AXSupportMemo.h"
+#include "support/AppIdentity.h"
 #include "support/Log.h"
 #include "support/SettingsFileWatcher.h"
 #include "support/SettingsKeys.h"
@@ -50,6 +52,18 @@ int runX11Desktop(const Args& args) {
     if (const char* debug = std::getenv("TAVIX_DEBUG"); debug && *debug && *debug != '0') {
         log::setLevel(LogLevel::debug);
     }
+    // One copy per user. Asked before the desktop's services start, so that a second copy
+    // says only that; the application asks the same registry again at launch.
+    AppDelegate::Options options = AppDelegate::defaultOptions();
+    LockFileInstances instances(
+        LockFileInstances::defaultDirectory(Paths::fromEnvironment().stateDir));
+    if (!options.underTest) {
+        const std::string identifier = applicationIDWithoutDebugSuffix(options.applicationID);
+        if (std::optional<int> other = instances.registerInstance(identifier, getpid())) {
+            std::printf("%s\n", AppDelegate::duplicateInstanceMessage(*other).c_str());
+            return 0;
+        }
+    }
     std::unique_ptr<Dispatch> dispatch = makeRealDispatch();
     X11Backend::Options backendOptions;
     backendOptions.guardianExecutable = ownExecutable();
@@ -67,6 +81,7 @@ int runX11Desktop(const Args& args) {
         return 1;
     }
     Platform platform = backend->platform();
+    platform.instances = &instances;
 
     SettingsStore settings(platform.paths.settingsFile());
     // `tavix defaults write` and hand edits while Tavix runs take effect without a restart.
@@ -80,7 +95,6 @@ int runX11Desktop(const Args& args) {
     }
     RunLoop& main = dispatch->mainRunLoop();
     HeadlessInterface interface(true);
-    AppDelegate::Options options = AppDelegate::defaultOptions();
     options.platform = platform;
     options.settings = &settings;
     options.records = Records::create(*dispatch, platform.paths.stateDir, {});

@@ -6,7 +6,6 @@
 #include "platform/x11/AtspiTextAccess.h"
 #include "platform/x11/CanberraSound.h"
 #include "platform/x11/DBusScreenLock.h"
-#include "platform/x11/LockFileInstances.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventTaps.h"
 #include "platform/x11/X11Guardian.h"
@@ -149,8 +148,6 @@ std::unique_ptr<X11Backend> X11Backend::open(Dispatch& dispatch, Options options
     backend->secureInput_ = std::make_unique<X11SecureInputSources>(
         dispatch.clock(), backend->secureProbe_.get(), backend->textAccess_.get(),
         backend->workspace_.get());
-    backend->instances_ = std::make_unique<LockFileInstances>(
-        LockFileInstances::defaultDirectory(Paths::fromEnvironment().stateDir));
     return backend;
 }
 
@@ -186,7 +183,6 @@ Platform X11Backend::platform() {
     platform.secureInput = secureInput_.get();
     platform.textAccess = textAccess_.get();
     platform.paths = Paths::fromEnvironment();
-    platform.instances = instances_.get();
     platform.quirks.postedInputKeepsPace = true;
     return platform;
 }

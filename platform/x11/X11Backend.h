@@ -2,8 +2,8 @@
 // keyboard path), the layouts, the frontmost application, and the guardian that keeps the
 // keyboard free when Tavix is stopped, the keyboards read beside the tap through evdev (for the
 // tap's watchdog), screen lock notices over D-Bus, sounds through libcanberra, text fields and
-// password fields over AT-SPI, secure input (a password field in front, or another client's
-// keyboard grab), and the lock file that keeps one copy running per user. Services this backend
+// password fields over AT-SPI, and secure input (a password field in front, or another client's
+// keyboard grab). Services this backend
 // does not have (the login item, or AT-SPI on a desktop without the accessibility bus) are left out
 // of the Platform, which the system treats as "not available".
 #pragma once
@@ -26,7 +26,6 @@ class X11SecureInput;
 class X11SecureInputSources;
 class AtspiTextAccess;
 class X11Guardian;
-class LockFileInstances;
 class X11Injector;
 class X11InputSources;
 class X11Workspace;
@@ -70,7 +69,6 @@ private:
     std::unique_ptr<X11SecureInput> secureProbe_;
     std::unique_ptr<AtspiTextAccess> textAccess_;
     std::unique_ptr<X11SecureInputSources> secureInput_;
-    std::unique_ptr<LockFileInstances> instances_;
 };
 
 }  // namespace tavix
