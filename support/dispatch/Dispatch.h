@@ -130,7 +130,9 @@ SourceToken scheduleRepeating(DispatchQueue& queue, double delay, double interva
 
 // Destroying it stops and joins every thread it started (started threads not yet joined, the
 // global queues' workers); blocks still waiting on the global queues are dropped.
-std::unique_ptr<Dispatch> makeRealDispatch();
+// `mainLoop`: the calling thread's loop when a toolkit runs it (Qt's event loop behind the
+// RunLoop interface); none: a loop of our own, adopted by the calling thread.
+std::unique_ptr<Dispatch> makeRealDispatch(std::shared_ptr<RunLoop> mainLoop = nullptr);
 
 // The simulated world adds control over virtual time for tests and `tavix simulate`.
 // Everything in it runs on the one thread that drives it. Blocks run in order of (due time,

@@ -104,9 +104,10 @@ private:
 };
 
 // A queue whose blocks run on a run loop: the main queue, and every serial queue.
-class RunLoopQueue : public DispatchQueue {
+template <typename Loop>
+class RunLoopQueueOf : public DispatchQueue {
 public:
-    RunLoopQueue(std::string label, std::shared_ptr<RealRunLoop> loop)
+    RunLoopQueueOf(std::string label, std::shared_ptr<Loop> loop)
         : label_(std::move(label)), loop_(std::move(loop)) {}
 
     const std::string& label() const override { return label_; }
@@ -134,8 +135,9 @@ public:
 
 protected:
     const std::string label_;
-    const std::shared_ptr<RealRunLoop> loop_;
+    const std::shared_ptr<Loop> loop_;
 };
+using RunLoopQueue = RunLoopQueueOf<RealRunLoop>;
 
 class SerialQueue final : public RunLoopQueue {
 public:
@@ -306,10 +308,10 @@ constexpr std::array<GlobalQueueName, 5> kGlobalQueues{{
 
 class RealDispatch final : public Dispatch {
 public:
-    RealDispatch()
-        : mainLoop_(RealRunLoop::create("com.tavix.main")),
+    // `mainLoop`: the main thread's loop when it is not ours (a toolkit's); none: our own.
+    explicit RealDispatch(std::shared_ptr<RunLoop> mainLoop)
+        : mainLoop_(mainLoop ? std::move(mainLoop) : adoptedMainLoop()),
           mainQueue_("com.tavix.main", mainLoop_) {
-        mainLoop_->adoptCurrentThread();
         for (std::size_t i = 0; i < kGlobalQueues.size(); ++i) {
             globals_[i] = std::make_unique<GlobalQueue>(
                 kGlobalQueues[i].label, kGlobalQueues[i].threadName, kGlobalQueues[i].qos,
@@ -392,6 +394,12 @@ private:
         std::thread thread;
     };
 
+    static std::shared_ptr<RunLoop> adoptedMainLoop() {
+        std::shared_ptr<RealRunLoop> loop = RealRunLoop::create("com.tavix.main");
+        loop->adoptCurrentThread();
+        return loop;
+    }
+
     // Delayed blocks of the global queues wait on one timer thread, started on first use.
     // Once shutting down, the loop gets no thread and its timers never fire.
     RealRunLoop& timerLoop() {
@@ -422,8 +430,8 @@ private:
     }
 
     RealClock clock_;
-    std::shared_ptr<RealRunLoop> mainLoop_;
-    RunLoopQueue mainQueue_;
+    std::shared_ptr<RunLoop> mainLoop_;
+    RunLoopQueueOf<RunLoop> mainQueue_;
     std::array<std::unique_ptr<GlobalQueue>, kGlobalQueues.size()> globals_;
 
     std::mutex threadsMutex_;
@@ -437,8 +445,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Dispatch> makeRealDispatch() {
-    return std::make_unique<RealDispatch>();
+std::unique_ptr<Dispatch> makeRealDispatch(std::shared_ptr<RunLoop> mainLoop) {
+    return std::make_unique<RealDispatch>(std::move(mainLoop));
 }
 
 }  // namespace tavix
