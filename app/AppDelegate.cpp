@@ -206,6 +206,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
         weakCall(alive, [](AppDelegate& self) { self.popoverDidShow(); }),
         weakCall(alive, [](AppDelegate& self) { self.popoverDidClose(); }));
     wireQuickSettings();
+    wireWelcome();
 
     // The pipeline: settings, layouts and profiles, the tap's callbacks, the desktop's notices,
     // and the tap itself.
@@ -224,7 +225,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     launched_ = true;
     updateStatusItem();
-    if (showsWelcome && windows->shouldShowWelcome()) windows->showWelcome();
+    if (showsWelcome && windows->shouldShowWelcome()) showWelcome();
     return true;
 }
 
@@ -503,7 +504,112 @@ void AppDelegate::showStatisticsWindow() {
 }
 
 void AppDelegate::showWelcome() {
-    if (options_.ui.windows) options_.ui.windows->showWelcome();
+    if (!options_.ui.windows) return;
+    synchronizeWelcome();
+    options_.ui.windows->showWelcome();
+}
+
+void AppDelegate::startTapIfPermitted() {
+    if (options_.underTest || isTerminating_ || host_->isTapRunning()) return;
+    if (!accessibilityTrusted(true)) return;
+    host_->startTap();
+    updateStatusItem();
+}
+
+void AppDelegate::setLaunchAtLogin(bool on) {
+    LoginItemService* loginItem = options_.platform.loginItem;
+    if (!loginItem) return;
+    std::string error;
+    const bool done = on ? loginItem->registerItem(error) : loginItem->unregisterItem(error);
+    if (!done) {
+        log::error(LogCategory::app, "Launch at login {} failed: {}",
+                   on ? "register" : "unregister", error);
+    }
+    // The setting tells what the desktop will do, not what was asked for.
+    options_.settings->setBool(SettingsKeys::launchAtLogin,
+                               loginItem->status() == LoginItemStatus::enabled);
+}
+
+void AppDelegate::synchronizeWelcome() {
+    WelcomeModel* welcome = options_.ui.welcome;
+    if (!welcome) return;
+    using Permission = WelcomeModel::PermissionState;
+    SettingsStore& settings = *options_.settings;
+    WelcomeModel::Values values = welcome->values();
+    values.accessibility = accessibilityTrusted(true) ? Permission::granted : Permission::missing;
+    HidMonitor* hid = options_.platform.hid;
+    if (hid && hid->checkListenAccess() == HidAccess::granted) {
+        values.inputMonitoring = Permission::granted;
+    } else if (values.inputMonitoring != Permission::requested) {
+        values.inputMonitoring = Permission::missing;
+    }
+    values.autoSwitchEnabled = settings.boolForKey(SettingsKeys::autoSwitchEnabled);
+    const std::string sensitivity =
+        settings.stringForKey(SettingsKeys::sensitivityMode).value_or("balanced");
+    values.sensitivity = isSensitivityName(sensitivity) ? sensitivity : "balanced";
+    values.launchAtLogin = settings.boolForKey(SettingsKeys::launchAtLogin);
+    values.diagnosticsEnabled = settings.boolForKey(SettingsKeys::diagnosticsEnabled);
+    values.activationPingEnabled = settings.boolForKey(SettingsKeys::activationPingEnabled);
+    values.needsMoveToApplications = false;
+    values.showsDiagnosticsDisclosure = options_.channel != ReleaseChannel::stable;
+    welcome->publish(std::move(values));
+    startTapIfPermitted();
+}
+
+void AppDelegate::wireWelcome() {
+    WelcomeModel* welcome = options_.ui.welcome;
+    if (!welcome) return;
+    WelcomeModel::Actions& actions = welcome->actions();
+    std::weak_ptr<AppDelegate> alive = lifetime_.weak();
+    // On X11 the "permission" is the session itself: asking starts the tap if it can run.
+    actions.onGrantAccessibility = weakCall(alive, [](AppDelegate& self) {
+        self.startTapIfPermitted();
+        self.synchronizeWelcome();
+    });
+    actions.onGrantInputMonitoring = weakCall(alive, [](AppDelegate& self) {
+        if (HidMonitor* hid = self.options_.platform.hid) hid->requestListenAccess();
+        self.later([](AppDelegate& delegate) {
+            if (WelcomeModel* model = delegate.options_.ui.welcome) {
+                WelcomeModel::Values values = model->values();
+                if (values.inputMonitoring != WelcomeModel::PermissionState::granted) {
+                    values.inputMonitoring = WelcomeModel::PermissionState::requested;
+                }
+                model->publish(std::move(values));
+            }
+            delegate.synchronizeWelcome();
+        });
+    });
+    actions.onToggleAutoSwitch = weakCall(alive, [](AppDelegate& self, bool on) {
+        self.setAutoSwitch(on);
+        self.synchronizeWelcome();
+    });
+    actions.onSelectSensitivity = weakCall(alive, [](AppDelegate& self, const std::string& mode) {
+        self.selectSensitivity(mode);
+        self.synchronizeWelcome();
+    });
+    actions.onToggleLaunchAtLogin = weakCall(alive, [](AppDelegate& self, bool on) {
+        self.setLaunchAtLogin(on);
+        self.synchronizeWelcome();
+    });
+    actions.onToggleDiagnostics = weakCall(alive, [](AppDelegate& self, bool on) {
+        self.options_.settings->setBool(SettingsKeys::diagnosticsEnabled, on);
+        self.options_.settings->setBool(SettingsKeys::statisticsEnabled, on);
+        self.synchronizeWelcome();
+    });
+    actions.onToggleActivationPing = weakCall(alive, [](AppDelegate& self, bool on) {
+        self.options_.settings->setBool(SettingsKeys::activationPingEnabled, on);
+        self.synchronizeWelcome();
+    });
+    actions.onRefresh = weakCall(alive, [](AppDelegate& self) { self.synchronizeWelcome(); });
+    actions.onFinish = weakCall(alive, [](AppDelegate& self) {
+        WelcomeModel::markSeen(*self.options_.settings, self.options_.channel);
+    });
+    if (options_.ui.windows) {
+        options_.ui.windows->setWelcomeCloseHandler(weakCall(alive, [](AppDelegate& self) {
+            self.startTapIfPermitted();
+            self.updateStatusItem();
+        }));
+    }
 }
 
 void AppDelegate::wireQuickSettings() {

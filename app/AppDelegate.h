@@ -23,6 +23,7 @@
 #include "support/dispatch/Dispatch.h"
 #include "ui/QuickSettingsModel.h"
 #include "ui/StatusItem.h"
+#include "ui/WelcomeModel.h"
 
 namespace tavix {
 
@@ -121,6 +122,12 @@ private:
     void registerDefaults();
     bool terminateIfDuplicateInstance();
     void wireQuickSettings();
+    void wireWelcome();
+    // Fills the welcome window's model from the settings and the permissions, and starts the
+    // tap once the permission is there.
+    void synchronizeWelcome();
+    void setLaunchAtLogin(bool on);
+    void startTapIfPermitted();
     void autoRelaunchIfAllowed();
     void applicationWillTerminate();
     void popoverDidShow();

@@ -6,11 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/Commands.h"
+#include "language/KeyboardLayoutManager.h"
 #include "platform/x11/LockFileInstances.h"
 #include "platform/x11/X11Backend.h"
+#include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventTaps.h"
 #include "platform/x11/X11Guardian.h"
 #include "records/Records.h"
@@ -22,6 +27,8 @@
 #include "support/SettingsStore.h"
 #include "support/dispatch/Dispatch.h"
 #include "ui/HeadlessInterface.h"
+#include "ui/qt/QtApplication.h"
+#include "ui/qt/QtInterface.h"
 
 namespace tavix {
 
@@ -64,7 +71,22 @@ int runX11Desktop(const Args& args) {
             return 0;
         }
     }
-    std::unique_ptr<Dispatch> dispatch = makeRealDispatch();
+    // The drawn interface runs Qt's event loop on the main thread, so Qt comes before the
+    // dispatch whose main loop it is; and Qt ends the process on a display it cannot open, so
+    // the display is tried first. TAVIX_INTERFACE=none: no tray, no windows.
+    std::unique_ptr<QtApplication> qt;
+    if (const char* choice = std::getenv("TAVIX_INTERFACE");
+        !choice || std::string_view(choice) != "none") {
+        std::string error;
+        if (!X11Display::open("", error)) {
+            std::fprintf(stderr, "tavix: %s\n", error.c_str());
+            return 1;
+        }
+        qt = QtApplication::start("", error);
+        if (!qt) log::warning(LogCategory::app, "No tray icon or windows: {}", error);
+        restoreLostConnectionHandler();
+    }
+    std::unique_ptr<Dispatch> dispatch = makeRealDispatch(qt ? qt->mainLoop() : nullptr);
     X11Backend::Options backendOptions;
     backendOptions.guardianExecutable = ownExecutable();
     AppDelegate* delegateForPanic = nullptr;
@@ -94,17 +116,52 @@ int runX11Desktop(const Args& args) {
                      watchError);
     }
     RunLoop& main = dispatch->mainRunLoop();
-    HeadlessInterface interface(true);
     options.platform = platform;
     options.settings = &settings;
     options.records = Records::create(*dispatch, platform.paths.stateDir, {});
     options.axMemo = std::make_shared<AXSupportMemo>(platform.quirks);
-    options.ui = interface.userInterface();
     options.endMainLoop = [&main] { main.stop(); };
     options.executable = ownExecutable();
     options.arguments = args;
+
+    // The windows reach the running application through these; it exists once they are used.
+    AppDelegate* running = nullptr;
+    HeadlessInterface headless(true);
+    std::unique_ptr<QtInterface> drawn;
+    if (qt) {
+        QtInterface::Options interfaceOptions;
+        interfaceOptions.settings = &settings;
+        interfaceOptions.channel = options.channel;
+        interfaceOptions.suppressWelcome = options.underTest;
+        interfaceOptions.statistics = options.records.statistics;
+        SettingsWindowServices& services = interfaceOptions.settingsServices;
+        services.loginItem = platform.loginItem;
+        services.activeKeyboards = [&running] {
+            std::vector<std::pair<std::string, std::string>> keyboards;
+            if (!running) return keyboards;
+            for (const KeyboardLayout& layout : running->host().layouts().enabledLayouts()) {
+                keyboards.emplace_back(layout.id, layout.name);
+            }
+            return keyboards;
+        };
+        Workspace* workspace = platform.workspace;
+        services.runningApplications = [workspace] { return workspace->runningApplications(); };
+        if (DesktopShortcutsSource* shortcuts = platform.shortcuts) {
+            services.desktopShortcuts = [shortcuts] { return shortcuts->read(); };
+        }
+        services.exportDiagnostics = [&running] {
+            if (running) running->exportDiagnostics();
+        };
+        EventTapService* events = platform.events;
+        services.accessibilityGranted = [events] { return events->isAccessibilityTrusted(); };
+        services.profilesDirectory = platform.paths.profilesDir();
+        services.version = options.version;
+        drawn = std::make_unique<QtInterface>(std::move(interfaceOptions));
+    }
+    options.ui = drawn ? drawn->userInterface() : headless.userInterface();
     auto delegate = std::make_unique<AppDelegate>(std::move(options));
     delegateForPanic = delegate.get();
+    running = delegate.get();
     if (!delegate->applicationDidFinishLaunching()) {
         // Another copy runs; it said so.
         delegate.reset();
@@ -130,8 +187,7 @@ int runX11Desktop(const Args& args) {
     std::fflush(stdout);
 
     // SIGINT and SIGTERM quit the way the menu's Quit does.
-    AppDelegate* running = delegate.get();
-    SourceToken signalSource = main.addFdSource(signals, [running, signals] {
+    SourceToken signalSource = main.addFdSource(signals, [&running, signals] {
         signalfd_siginfo info{};
         while (read(signals, &info, sizeof(info)) == sizeof(info)) {
             log::info(LogCategory::app, "Signal {}: quitting", int(info.ssi_signo));
@@ -142,7 +198,9 @@ int runX11Desktop(const Args& args) {
     signalSource.reset();
     settingsWatcher.reset();
     delegateForPanic = nullptr;
+    running = nullptr;
     delegate.reset();
+    drawn.reset();
     backend.reset();
     close(signals);
     return 0;

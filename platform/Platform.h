@@ -24,6 +24,7 @@ struct Platform {
     ScreenLockService* screenLock = nullptr;
     SoundPlayer* sound = nullptr;
     LoginItemService* loginItem = nullptr;
+    DesktopShortcutsSource* shortcuts = nullptr;
     InstanceRegistry* instances = nullptr;
     Paths paths;
     ApplicationQuirks quirks;

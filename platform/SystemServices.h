@@ -1,5 +1,6 @@
 // Smaller system services: secure input, the HID keyboard monitor, the workspace
-// (applications), screen lock, sounds, the login item and the one-copy-per-user registry.
+// (applications), screen lock, sounds, the login item, the desktop's layout shortcuts and the
+// one-copy-per-user registry.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +84,26 @@ public:
     // On failure returns false and describes the error.
     virtual bool registerItem(std::string& error) = 0;
     virtual bool unregisterItem(std::string& error) = 0;
+};
+
+// The desktop's own ways of switching keyboard layouts, which a Tavix hotkey may collide with.
+// Each list holds the shortcuts as the desktop writes them.
+struct DesktopShortcuts {
+    // Every XKB option in force on the display ("grp:alt_shift_toggle", "caps:escape").
+    std::vector<std::string> xkbOptions;
+    // GNOME's accelerators for the next and previous input source ("<Super>space").
+    std::vector<std::string> gnomeInputSourceSwitch;
+    // KDE's shortcuts for switching keyboard layouts ("Meta+Alt+K").
+    std::vector<std::string> kdeLayoutSwitch;
+    bool operator==(const DesktopShortcuts&) const = default;
+};
+
+class DesktopShortcutsSource {
+public:
+    virtual ~DesktopShortcutsSource() = default;
+    // What is in force now, read afresh on every call (the user may change it at any time); the
+    // shortcuts of a desktop that is not running are left out. Any thread.
+    virtual DesktopShortcuts read() = 0;
 };
 
 // Running copies of the application, one per user: a second copy finds the first and quits.

@@ -12,6 +12,7 @@
 namespace tavix {
 
 class QuickSettingsModel;
+class WelcomeModel;
 
 enum class StatusClick { left, right, controlLeft };
 
@@ -56,6 +57,8 @@ public:
     virtual void showWelcome() = 0;
     // Whether the welcome window should open at this start.
     virtual bool shouldShowWelcome() = 0;
+    // Called when the welcome window closes (after Done too).
+    virtual void setWelcomeCloseHandler(std::function<void()> handler) { (void)handler; }
 };
 
 // What a toolkit hands the shell. Only the status item is required.
@@ -63,6 +66,8 @@ struct UserInterface {
     StatusItem* statusItem = nullptr;
     CursorOverlay* cursorOverlay = nullptr;
     ApplicationWindows* windows = nullptr;
+    // The welcome window's model: the shell fills it and installs its actions.
+    WelcomeModel* welcome = nullptr;
 };
 
 }  // namespace tavix

@@ -151,9 +151,9 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("tavix-latency-" + std::to_string(getpid()));
     std::filesystem::create_directories(home + "/config/tavix");
     std::ofstream(home + "/config/tavix/settings.json") << R"({"autoSwitchEnabled": true})";
-    const pid_t pid =
-        server->spawn({tavix}, {"XDG_CONFIG_HOME=" + home + "/config",
-                                "XDG_STATE_HOME=" + home + "/state", "TAVIX_TEST_RUN="});
+    const pid_t pid = server->spawn(
+        {tavix}, {"XDG_CONFIG_HOME=" + home + "/config", "XDG_STATE_HOME=" + home + "/state",
+                  "TAVIX_TEST_RUN=", "TAVIX_INTERFACE=none"});
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (server->output(pid).find("pipeline ready") == std::string::npos) {
         if (Clock::now() > deadline) {

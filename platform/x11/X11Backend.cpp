@@ -6,6 +6,7 @@
 #include "platform/x11/AtspiTextAccess.h"
 #include "platform/x11/CanberraSound.h"
 #include "platform/x11/DBusScreenLock.h"
+#include "platform/x11/X11DesktopShortcuts.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/X11EventTaps.h"
 #include "platform/x11/X11Guardian.h"
@@ -14,6 +15,7 @@
 #include "platform/x11/X11InputSources.h"
 #include "platform/x11/X11SecureInput.h"
 #include "platform/x11/X11Workspace.h"
+#include "platform/x11/XdgAutostart.h"
 #include "support/Log.h"
 #include "support/dispatch/Dispatch.h"
 
@@ -148,6 +150,9 @@ std::unique_ptr<X11Backend> X11Backend::open(Dispatch& dispatch, Options options
     backend->secureInput_ = std::make_unique<X11SecureInputSources>(
         dispatch.clock(), backend->secureProbe_.get(), backend->textAccess_.get(),
         backend->workspace_.get());
+    backend->autostart_ = XdgAutostart::forThisProgram();
+    backend->shortcuts_ = std::make_unique<X11DesktopShortcuts>(
+        X11DesktopShortcuts::optionsFromEnvironment(backend->displayName_));
     return backend;
 }
 
@@ -182,6 +187,8 @@ Platform X11Backend::platform() {
     platform.sound = sound_.get();
     platform.secureInput = secureInput_.get();
     platform.textAccess = textAccess_.get();
+    platform.loginItem = autostart_.get();
+    platform.shortcuts = shortcuts_.get();
     platform.paths = Paths::fromEnvironment();
     platform.quirks.postedInputKeepsPace = true;
     return platform;

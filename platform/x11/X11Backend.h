@@ -3,9 +3,10 @@
 // keyboard free when Tavix is stopped, the keyboards read beside the tap through evdev (for the
 // tap's watchdog), screen lock notices over D-Bus, sounds through libcanberra, text fields and
 // password fields over AT-SPI, and secure input (a password field in front, or another client's
-// keyboard grab). Services this backend
-// does not have (the login item, or AT-SPI on a desktop without the accessibility bus) are left out
-// of the Platform, which the system treats as "not available".
+// keyboard grab), launch at login through an XDG autostart entry, and the desktop's own
+// layout-switching shortcuts. Services this backend does not have (AT-SPI on a desktop without
+// the accessibility bus) are left out of the Platform, which the system treats as "not
+// available".
 #pragma once
 
 #include <functional>
@@ -29,6 +30,8 @@ class X11Guardian;
 class X11Injector;
 class X11InputSources;
 class X11Workspace;
+class X11DesktopShortcuts;
+class XdgAutostart;
 
 class X11Backend {
 public:
@@ -69,6 +72,8 @@ private:
     std::unique_ptr<X11SecureInput> secureProbe_;
     std::unique_ptr<AtspiTextAccess> textAccess_;
     std::unique_ptr<X11SecureInputSources> secureInput_;
+    std::unique_ptr<XdgAutostart> autostart_;
+    std::unique_ptr<X11DesktopShortcuts> shortcuts_;
 };
 
 }  // namespace tavix

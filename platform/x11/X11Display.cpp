@@ -30,6 +30,11 @@ void initialiseThreadsOnce() {
 
 }  // namespace
 
+void restoreLostConnectionHandler() {
+    initialiseThreadsOnce();
+    XSetIOErrorHandler(returnFromLostConnection);
+}
+
 std::unique_ptr<X11Display> X11Display::open(const std::string& name, std::string& error) {
     initialiseThreadsOnce();
     Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());

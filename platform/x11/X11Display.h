@@ -33,6 +33,11 @@ private:
     int xiOpcode_ = 0;
 };
 
+// Puts back the process-wide handler of a lost Xlib connection that lets each connection's exit
+// handler decide. A toolkit that sets its own (Qt's ends the process on any lost connection,
+// also a tap's that the guardian closed) must be followed by a call to this.
+void restoreLostConnectionHandler();
+
 // Checks that the server has what the keyboard path needs (XInput 2.2, XTest, XKB); empty when
 // it has, else the message for the user.
 std::string missingX11Extensions(Display* display);

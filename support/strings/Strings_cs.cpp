@@ -180,7 +180,7 @@ constexpr LocalizedText kTexts[] = {
     {"welcome.skip", "Přeskočit"},
     {"welcome.step1Body",
      "Napište slovo ve špatném rozložení klávesnice a Tavix ho po stisku mezerníku přepíše a "
-     "zároveň přepne rozložení. Stiskem ⌘Z do pěti sekund opravu vrátíte — Tavix pak to slovo "
+     "zároveň přepne rozložení. Stiskem Ctrl+Z do pěti sekund opravu vrátíte — Tavix pak to slovo "
      "nechá být."},
     {"welcome.step1Privacy",
      "Vše probíhá na tomto počítači. To, co píšete, se nikdy neukládá ani neodesílá."},

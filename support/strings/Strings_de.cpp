@@ -186,7 +186,8 @@ constexpr LocalizedText kTexts[] = {
     {"welcome.skip", "Überspringen"},
     {"welcome.step1Body",
      "Tippen Sie ein Wort in der falschen Tastaturbelegung, schreibt Tavix es beim Drücken der "
-     "Leertaste neu und wechselt dabei die Belegung. Drücken Sie innerhalb von fünf Sekunden ⌘Z, "
+     "Leertaste neu und wechselt dabei die Belegung. Drücken Sie innerhalb von fünf Sekunden "
+     "Ctrl+Z, "
      "um eine Korrektur rückgängig zu machen – Tavix lässt dieses Wort dann in Ruhe."},
     {"welcome.step1Privacy",
      "Alles geschieht auf diesem Computer. Was Sie tippen, wird nie gespeichert oder gesendet."},

@@ -178,7 +178,8 @@ constexpr LocalizedText kTexts[] = {
     {"welcome.skip", "Skip"},
     {"welcome.step1Body",
      "Type a word in the wrong keyboard layout and Tavix rewrites it when you press space, "
-     "switching the layout with it. Press ⌘Z within five seconds to undo a correction — Tavix then "
+     "switching the layout with it. Press Ctrl+Z within five seconds to undo a correction — Tavix "
+     "then "
      "leaves that word alone."},
     {"welcome.step1Privacy",
      "Everything happens on this computer. What you type is never stored or sent."},

@@ -184,7 +184,8 @@ constexpr LocalizedText kTexts[] = {
     {"welcome.skip", "Omitir"},
     {"welcome.step1Body",
      "Escribe una palabra con la distribución de teclado equivocada y Tavix la reescribe al pulsar "
-     "espacio, cambiando también la distribución. Pulsa ⌘Z antes de cinco segundos para deshacer "
+     "espacio, cambiando también la distribución. Pulsa Ctrl+Z antes de cinco segundos para "
+     "deshacer "
      "una corrección; Tavix dejará esa palabra en paz."},
     {"welcome.step1Privacy",
      "Todo ocurre en este ordenador. Lo que escribes nunca se guarda ni se envía."},

@@ -190,7 +190,8 @@ constexpr LocalizedText kTexts[] = {
     {"welcome.skip", "Passer"},
     {"welcome.step1Body",
      "Tapez un mot dans la mauvaise disposition de clavier et Tavix le réécrit quand vous appuyez "
-     "sur Espace, en changeant aussi la disposition. Appuyez sur ⌘Z dans les cinq secondes pour "
+     "sur Espace, en changeant aussi la disposition. Appuyez sur Ctrl+Z dans les cinq secondes "
+     "pour "
      "annuler une correction — Tavix laissera ensuite ce mot tranquille."},
     {"welcome.step1Privacy",
      "Tout se passe sur cet ordinateur. Ce que vous tapez n’est jamais enregistré ni envoyé."},

@@ -187,7 +187,7 @@ constexpr LocalizedText kTexts[] = {
     {"welcome.skip", "Salta"},
     {"welcome.step1Body",
      "Scrivi una parola con il layout di tastiera sbagliato e Tavix la riscrive quando premi "
-     "spazio, cambiando anche il layout. Premi ⌘Z entro cinque secondi per annullare una "
+     "spazio, cambiando anche il layout. Premi Ctrl+Z entro cinque secondi per annullare una "
      "correzione: Tavix lascerà stare quella parola."},
     {"welcome.step1Privacy",
      "Tutto avviene su questo computer. Ciò che scrivi non viene mai salvato né inviato."},

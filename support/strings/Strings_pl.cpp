@@ -181,7 +181,7 @@ constexpr LocalizedText kTexts[] = {
     {"welcome.skip", "Pomiń"},
     {"welcome.step1Body",
      "Wpisz słowo w złym układzie klawiatury, a Tavix przepisze je po naciśnięciu spacji i przy "
-     "okazji przełączy układ. Naciśnij ⌘Z w ciągu pięciu sekund, aby cofnąć poprawkę — Tavix "
+     "okazji przełączy układ. Naciśnij Ctrl+Z w ciągu pięciu sekund, aby cofnąć poprawkę — Tavix "
      "zostawi wtedy to słowo w spokoju."},
     {"welcome.step1Privacy",
      "Wszystko dzieje się na tym komputerze. To, co piszesz, nigdy nie jest zapisywane ani "

@@ -181,7 +181,7 @@ constexpr LocalizedText kTexts[] = {
     {"welcome.skip", "Pular"},
     {"welcome.step1Body",
      "Digite uma palavra no layout de teclado errado e o Tavix a reescreve quando você pressiona "
-     "espaço, trocando também o layout. Pressione ⌘Z em até cinco segundos para desfazer uma "
+     "espaço, trocando também o layout. Pressione Ctrl+Z em até cinco segundos para desfazer uma "
      "correção — o Tavix então deixa essa palavra em paz."},
     {"welcome.step1Privacy",
      "Tudo acontece neste computador. O que você digita nunca é salvo nem enviado."},

@@ -182,7 +182,8 @@ constexpr LocalizedText kTexts[] = {
     {"welcome.skip", "Atla"},
     {"welcome.step1Body",
      "Bir sözcüğü yanlış klavye düzeninde yazın; boşluğa bastığınızda Tavix onu yeniden yazar ve "
-     "düzeni de değiştirir. Bir düzeltmeyi geri almak için beş saniye içinde ⌘Z’ye basın — Tavix o "
+     "düzeni de değiştirir. Bir düzeltmeyi geri almak için beş saniye içinde Ctrl+Z’ye basın — "
+     "Tavix o "
      "sözcüğe bir daha dokunmaz."},
     {"welcome.step1Privacy",
      "Her şey bu bilgisayarda olur. Yazdıklarınız asla saklanmaz ve gönderilmez."},

@@ -4,16 +4,24 @@
 
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <thread>
+
+#include "support/ReleaseChannel.h"
 
 namespace tavix::test {
 
 pid_t startTavix(XServer& server, const TempDir& home, std::vector<std::string> extraEnv) {
-    // Correction is on (a new user turns it on in the welcome window).
+    // Correction is on unless the test says otherwise, and the user has been welcomed (the
+    // welcome window would take the keyboard focus from the test's client).
     std::filesystem::create_directories(home / "config/tavix");
-    if (!std::filesystem::exists(home / "config/tavix/settings.json")) {
-        writeFile(home / "config/tavix/settings.json", R"({"autoSwitchEnabled": true})");
-    }
+    const std::string file = home / "config/tavix/settings.json";
+    nlohmann::json settings = std::filesystem::exists(file)
+                                  ? nlohmann::json::parse(readFile(file))
+                                  : nlohmann::json{{"autoSwitchEnabled", true}};
+    settings["hasSeenWelcome"] = true;
+    settings["lastWelcomeChannel"] = releaseChannelName(currentReleaseChannel());
+    writeFile(file, settings.dump());
     std::vector<std::string> env{"XDG_CONFIG_HOME=" + home / "config",
                                  "XDG_STATE_HOME=" + home / "state",
                                  "TAVIX_TEST_RUN=", "TAVIX_DEBUG=1"};

@@ -543,6 +543,68 @@ void XServer::click(const Client& client, int x, int y) {
     }
 }
 
+void XServer::clickAt(int x, int y, unsigned button) {
+    if (!mouse_) throw std::runtime_error("Xvfb has no \"Xvfb mouse\" device");
+    XWarpPointer(connection_, None, DefaultRootWindow(connection_), 0, 0, 0, 0, x, y);
+    XSync(connection_, False);
+    for (const Bool down : {True, False}) {
+        XTestFakeDeviceButtonEvent(connection_, static_cast<XDevice*>(mouse_), button, down,
+                                   nullptr, 0, CurrentTime);
+        XSync(connection_, False);
+    }
+}
+
+std::optional<XServer::WindowPlace> XServer::findWindow(const std::string& name) const {
+    std::vector<Window> pending{DefaultRootWindow(connection_)};
+    while (!pending.empty()) {
+        const Window window = pending.back();
+        pending.pop_back();
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(connection_, window, &root, &parent, &children, &count)) {
+            pending.insert(pending.end(), children, children + count);
+            if (children) XFree(children);
+        }
+        // Qt names some windows (the tray icon) only by _NET_WM_NAME.
+        std::string windowName;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(connection_, window, XInternAtom(connection_, "_NET_WM_NAME", False),
+                               0, 1024, False, AnyPropertyType, &type, &format, &items, &after,
+                               &data) == Success &&
+            data) {
+            if (format == 8) windowName.assign(reinterpret_cast<char*>(data), items);
+            XFree(data);
+        }
+        char* legacyName = nullptr;
+        if (windowName.empty() && XFetchName(connection_, window, &legacyName) && legacyName) {
+            windowName = legacyName;
+            XFree(legacyName);
+        }
+        const bool matches = !windowName.empty() && name == windowName;
+        XWindowAttributes attributes{};
+        if (!matches || !XGetWindowAttributes(connection_, window, &attributes) ||
+            attributes.map_state != IsViewable) {
+            continue;
+        }
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(connection_, window, DefaultRootWindow(connection_), 0, 0, &x, &y,
+                              &child);
+        return WindowPlace{window, x, y, attributes.width, attributes.height};
+    }
+    return std::nullopt;
+}
+
+bool XServer::screenshot(const std::string& pngPath) const {
+    const std::string command =
+        "import -display " + display_ + " -window root '" + pngPath + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
 void XServer::tap(unsigned evdevCode, std::vector<unsigned> modifiersEvdev) {
     for (unsigned modifier : modifiersEvdev) key(modifier, true);
     key(evdevCode, true);

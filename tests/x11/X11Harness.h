@@ -122,6 +122,18 @@ public:
     // The user's mouse (the "Xvfb mouse" device): the pointer moved into the client's window at
     // (x, y) and the left button pressed and released there.
     void click(const Client& client, int x = 10, int y = 10);
+    // The same at a point of the screen, with the given button (1 left, 3 right).
+    void clickAt(int x, int y, unsigned button = 1);
+
+    // A viewable window whose name (_NET_WM_NAME, else WM_NAME) is `name`, anywhere in the tree,
+    // with its place on the screen; nothing when there is none.
+    struct WindowPlace {
+        unsigned long window = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    std::optional<WindowPlace> findWindow(const std::string& name) const;
+    // Writes the screen to a PNG file (through ImageMagick's import); false when it could not.
+    bool screenshot(const std::string& pngPath) const;
     // Types `ascii` by the keys of the US layout, with Shift where needed, `gapSeconds` after each
     // character. The characters come out in whatever layout (group) is selected. Throws on a
     // character the US layout has no key for.

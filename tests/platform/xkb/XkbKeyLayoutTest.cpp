@@ -274,7 +274,7 @@ TEST(XkbKeyLayout, UserInstalledLayoutLoadsUnderItsOwnName) {
                                                        "};\n";
     std::shared_ptr<const XkbKeyLayout> custom;
     {
-        IgnoreLibraryLeaks ignoreLeaks;
+        [[maybe_unused]] IgnoreLibraryLeaks ignoreLeaks;
         custom = XkbKeyLayout::load("tavixtest");
     }
     fs::remove_all(xkbDir);

@@ -1,0 +1,36 @@
+// Whether the layout hotkey chosen for Tavix is one the desktop already uses to switch layouts:
+// pressing it would then switch twice (Tavix and the desktop), which looks like no switch at all.
+//
+// What collides, by hotkey:
+//   doubleShift  XKB grp:shifts_toggle, grp:lshift_toggle, grp:rshift_toggle
+//   control      XKB grp:ctrls_toggle, grp:lctrl_toggle, grp:rctrl_toggle
+//   option       XKB grp:alts_toggle, grp:lalt_toggle, grp:toggle (Alt is Option on a PC)
+//   command      XKB grp:lwin_toggle, grp:rwin_toggle (Super is Command)
+//   ctrlSpace    XKB grp:ctrl_space_toggle; a desktop shortcut of exactly Ctrl+Space
+//   cmdSpace     XKB grp:win_space_toggle; a desktop shortcut of exactly Super+Space
+//   optCmdSpace  a desktop shortcut of exactly Alt+Super+Space
+//   fn           nothing: the desktop never sees that key
+// The chords must match exactly, as Tavix's do: Shift+Super+Space (GNOME's "previous source")
+// does not take Super+Space. The XKB options that switch only while held (grp:win_switch) leave
+// the layout as it was and collide with nothing.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "input/HotkeyMode.h"
+#include "platform/SystemServices.h"
+
+namespace tavix {
+
+struct HotkeyConflict {
+    std::string shortcut;  // the desktop's shortcut as written there: "grp:shifts_toggle"
+    std::string action;    // what the desktop does with it, localised
+};
+
+// The first of the desktop's shortcuts (XKB options, then GNOME's, then KDE's) that `mode`
+// collides with; nothing when there is none.
+std::optional<HotkeyConflict> findHotkeyConflict(HotkeyMode mode,
+                                                 const DesktopShortcuts& shortcuts);
+
+}  // namespace tavix
