@@ -394,6 +394,9 @@ void AppDelegate::popoverDidShow() {
 
 void AppDelegate::popoverDidClose() {
     popoverRefreshTimer_.reset();
+    // The popover held the keyboard while open, which reads as a password prompt's grab: look
+    // again now rather than at the next periodic check, so the next word is heard.
+    host_->secureInput().refresh();
 }
 
 void AppDelegate::refreshQuickSettingsModel() {

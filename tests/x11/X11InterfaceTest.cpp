@@ -126,6 +126,8 @@ TEST_F(X11Interface, WelcomeTrayPopoverMenuAndBadge) {
     server_->click(client, 20, 20);
     for (int i = 0; i < 40 && server_->findWindow("Tavix quick settings"); ++i) pause(0.05);
     EXPECT_FALSE(server_->findWindow("Tavix quick settings"));
+    // While open it held the keyboard, as a password prompt does; Tavix looks again at once.
+    pause(0.3);
 
     // A correction: the tray shows RU and the badge appears at the pointer, then fades.
     server_->focus(client);
