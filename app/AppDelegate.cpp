@@ -331,9 +331,10 @@ void AppDelegate::updateStatusItem() {
                                                         : "health.noPermission");
     }
     statusItem.setToolTip(toolTip);
-    // The badge follows the layout, not every refresh of the title.
+    // The badge follows changes of the layout: not every refresh of the title, and not the
+    // layout Tavix finds at its start (nothing changed for the user then).
     if (options_.ui.cursorOverlay &&
-        options_.settings->boolForKey(SettingsKeys::showCursorIndicator) &&
+        options_.settings->boolForKey(SettingsKeys::showCursorIndicator) && lastBadgeCode_ &&
         lastBadgeCode_ != code) {
         options_.ui.cursorOverlay->showLayoutCode(code);
     }

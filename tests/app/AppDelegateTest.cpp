@@ -72,8 +72,8 @@ TEST(AppDelegateTest, StartRecordsChannelAndVersionAndTheStatusShowsTheLayout) {
     scene.type("ghbdtn ", "us");
     EXPECT_EQ(scene.text(), "привет ");
     EXPECT_EQ(ui.title(), "RU");
-    // The badge follows each layout once.
-    EXPECT_EQ(ui.badges(), (std::vector<std::string>{"EN", "RU"}));
+    // The badge follows each change of the layout once, not the layout found at the start.
+    EXPECT_EQ(ui.badges(), (std::vector<std::string>{"RU"}));
 }
 
 TEST(AppDelegateTest, QuitRecordsTheEndAndStopsTheTap) {
