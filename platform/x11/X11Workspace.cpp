@@ -21,6 +21,7 @@
 
 #include "platform/Notice.h"
 #include "platform/x11/X11Display.h"
+#include "support/DesktopEntries.h"
 #include "support/Log.h"
 
 namespace tavix {
@@ -117,34 +118,6 @@ bool spawnDetached(const std::vector<std::string>& argv) {
 }
 
 // ---- Desktop files ---------------------------------------------------------------------------
-
-struct DesktopEntry {
-    std::string
-        id;  // the desktop-file id: "org.gnome.gedit" for …/applications/org.gnome.gedit.desktop
-    std::string name;
-};
-
-std::vector<std::string> applicationDirectories() {
-    std::vector<std::string> dirs;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (dataHome && *dataHome) {
-        dirs.push_back(dataHome);
-    } else if (home && *home) {
-        dirs.push_back(std::string(home) + "/.local/share");
-    }
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    const std::string list = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t colon = list.find(':', start);
-        if (colon != start) dirs.push_back(list.substr(start, colon - start));
-        if (colon == std::string::npos) break;
-        start = colon + 1;
-    }
-    for (auto& dir : dirs) dir += "/applications";
-    return dirs;
-}
 
 struct DesktopFile {
     bool application = false;
@@ -250,7 +223,7 @@ private:
                 if (!seen.emplace(lowercase(id), true).second) continue;
                 DesktopFile file = readDesktopFile(path);
                 if (!file.application || file.hidden) continue;
-                DesktopEntry entry{id, file.name.empty() ? id : file.name};
+                DesktopEntry entry{id, file.name.empty() ? id : file.name, {}};
                 if (!file.wmClass.empty()) {
                     files->byWMClass.emplace(lowercase(file.wmClass), entry);
                 }

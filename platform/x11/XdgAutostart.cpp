@@ -11,6 +11,8 @@
 #include <fstream>
 #include <optional>
 
+#include "support/DesktopEntries.h"
+
 namespace tavix {
 namespace {
 
@@ -53,37 +55,6 @@ std::string escapeString(std::string_view text) {
                 break;
             default:
                 out += c;
-        }
-    }
-    return out;
-}
-
-std::string unescapeString(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        switch (text[++i]) {
-            case 's':
-                out += ' ';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case '\\':
-                out += '\\';
-                break;
-            default:
-                out += '\\';
-                out += text[i];
         }
     }
     return out;
@@ -244,7 +215,7 @@ std::string XdgAutostart::execValue(const std::string& executable) {
 }
 
 std::string XdgAutostart::programOfExecValue(const std::string& value) {
-    const std::string text = unescapeString(value);
+    const std::string text = desktopEntryUnescaped(value);
     std::string program;
     std::size_t i = text.find_first_not_of(' ');
     if (i == std::string::npos) return {};

@@ -8,7 +8,7 @@
 
 #include "tests/support/CaseNames.h"
 #include "tests/support/TestSupport.h"
-#include "ui/DesktopEntries.h"
+#include "support/DesktopEntries.h"
 
 namespace tavix {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/SystemServices.h"
-#include "ui/DesktopEntries.h"
+#include "support/DesktopEntries.h"
 
 namespace tavix {
 

@@ -1,4 +1,4 @@
-#include "ui/DesktopEntries.h"
+#include "support/DesktopEntries.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,39 +18,6 @@ std::string trimmed(std::string_view text) {
         text.remove_suffix(1);
     }
     return std::string(text);
-}
-
-// The escapes of a string value: \s \n \t \r \\.
-std::string unescaped(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        switch (value[++i]) {
-            case 's':
-                out += ' ';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case '\\':
-                out += '\\';
-                break;
-            default:
-                out += '\\';
-                out += value[i];
-        }
-    }
-    return out;
 }
 
 struct ParsedFile {
@@ -81,7 +48,8 @@ ParsedFile parse(const std::string& path, std::string_view language) {
         const std::size_t equals = text.find('=');
         if (equals == std::string::npos) continue;
         const std::string key = trimmed(std::string_view(text).substr(0, equals));
-        const std::string value = unescaped(trimmed(std::string_view(text).substr(equals + 1)));
+        const std::string value =
+            desktopEntryUnescaped(trimmed(std::string_view(text).substr(equals + 1)));
         if (key == "Type") file.application = value == "Application";
         if (key == "Hidden") file.hidden = value == "true";
         if (key == "Name") file.name = value;
@@ -108,6 +76,38 @@ std::optional<std::string> idUnder(const fs::path& file, const fs::path& directo
 }
 
 }  // namespace
+
+std::string desktopEntryUnescaped(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (value[++i]) {
+            case 's':
+                out += ' ';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            default:
+                out += '\\';
+                out += value[i];
+        }
+    }
+    return out;
+}
 
 std::vector<std::string> applicationDirectories() {
     std::vector<std::string> dirs;

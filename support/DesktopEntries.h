@@ -1,5 +1,6 @@
-// The installed applications as their desktop files describe them: what the excluded-apps
-// editor shows for an application identifier. The identifier is the desktop-file id, the name
+// The installed applications as their desktop files describe them (freedesktop Desktop Entry
+// files): where they lie, their ids and names. The X11 workspace names applications by them and
+// the excluded-apps editor shows them. The identifier is the desktop-file id, the name
 // of the file less ".desktop", relative to its applications directory with '/' turned into '-'
 // ("org.gnome.gedit" for /usr/share/applications/org.gnome.gedit.desktop,
 // "kde-org.kde.kate" for …/applications/kde/org.kde.kate.desktop), as the workspace names the
@@ -41,5 +42,8 @@ std::optional<std::string> desktopFileID(const std::string& path,
 // id in later ones, a deleted (Hidden) one included: the user's own files override the system's.
 std::map<std::string, DesktopEntry> installedApplications(
     const std::vector<std::string>& directories, std::string_view language);
+
+// A desktop entry's string value with its escapes (\s \n \t \r \\) resolved.
+std::string desktopEntryUnescaped(std::string_view value);
 
 }  // namespace tavix
