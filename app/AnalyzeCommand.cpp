@@ -14,6 +14,7 @@
 
 #include "app/Commands.h"
 #include "app/ScorerWorkbench.h"
+#include "app/SettingValues.h"
 #include "language/LanguageScorer.h"
 #include "platform/Paths.h"
 #include "support/Log.h"
@@ -48,15 +49,6 @@ struct Options {
     bool json = false;
     std::vector<std::string> words;
 };
-
-std::vector<std::string> splitList(const std::string& text) {
-    std::vector<std::string> items;
-    std::stringstream stream(text);
-    std::string item;
-    while (std::getline(stream, item, ','))
-        if (!item.empty()) items.push_back(item);
-    return items;
-}
 
 // None (after a message on stderr) when the arguments are not usable.
 std::optional<Options> parseOptions(const Args& args) {

@@ -18,15 +18,6 @@ std::optional<bool> parseBool(std::string text) {
     return std::nullopt;
 }
 
-std::vector<std::string> splitList(const std::string& text) {
-    std::vector<std::string> items;
-    std::stringstream stream(text);
-    for (std::string item; std::getline(stream, item, ',');) {
-        if (!item.empty()) items.push_back(item);
-    }
-    return items;
-}
-
 }  // namespace
 
 std::optional<nlohmann::json> settingValueFromText(const SettingDescription& setting,
@@ -84,6 +75,15 @@ std::optional<std::string> settingValueProblem(std::string_view key, const nlohm
                "cmdSpace, optCmdSpace, fn";
     }
     return std::nullopt;
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> items;
+    std::stringstream stream(text);
+    for (std::string item; std::getline(stream, item, ',');) {
+        if (!item.empty()) items.push_back(item);
+    }
+    return items;
 }
 
 }  // namespace tavix

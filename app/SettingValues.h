@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/SettingsKeys.h"
 
@@ -18,5 +19,9 @@ std::optional<nlohmann::json> settingValueFromText(const SettingDescription& set
 
 // Why `value` is not a value `key` can take (beyond its type); nothing when it is.
 std::optional<std::string> settingValueProblem(std::string_view key, const nlohmann::json& value);
+
+// The non-empty items of a comma-separated list ("us,ru" → us, ru), as the command line gives
+// layouts and array settings.
+std::vector<std::string> splitList(const std::string& text);
 
 }  // namespace tavix

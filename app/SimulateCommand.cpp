@@ -98,15 +98,6 @@ struct Options {
     bool summary = false;
 };
 
-std::vector<std::string> splitList(const std::string& text) {
-    std::vector<std::string> items;
-    std::stringstream stream(text);
-    for (std::string item; std::getline(stream, item, ',');) {
-        if (!item.empty()) items.push_back(item);
-    }
-    return items;
-}
-
 // What the command line asks for: options to run with, or an exit status (help shown, or a
 // mistake named).
 std::variant<Options, int> parseOptions(const Args& args, std::ostream& out, std::ostream& err) {
