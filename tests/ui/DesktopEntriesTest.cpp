@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "support/DesktopEntries.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/TestSupport.h"
-#include "support/DesktopEntries.h"
 
 namespace tavix {
 namespace {
