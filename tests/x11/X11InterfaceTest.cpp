@@ -126,8 +126,10 @@ TEST_F(X11Interface, WelcomeTrayPopoverMenuAndBadge) {
     server_->click(client, 20, 20);
     for (int i = 0; i < 40 && server_->findWindow("Tavix quick settings"); ++i) pause(0.05);
     EXPECT_FALSE(server_->findWindow("Tavix quick settings"));
-    // While open it held the keyboard, as a password prompt does; Tavix looks again at once.
-    pause(0.3);
+    // While open it held the keyboard, as a password prompt does, and keys typed then pass
+    // uncorrected; the next word is typed once Tavix has seen it gone (at most one periodic
+    // look, 2 s).
+    pause(2.5);
 
     // A correction: the tray shows RU and the badge appears at the pointer, then fades.
     server_->focus(client);
