@@ -230,6 +230,7 @@ private:
     std::optional<Event> handlePlainKey(const Event& event, uint16_t keyCode, uint64_t flags);
     void handleBackspace(uint64_t flags);
     void skipToWordBoundary(uint16_t keyCode, uint64_t flags);
+    void noteUnwatchedKey(uint16_t keyCode, uint64_t flags);
     // Clears stale typing state after more than kTypingGap seconds without a key.
     bool checkTypingGap(double now);
     void updateFrontmostApp(std::optional<std::string> bundleID, std::optional<int32_t> pid);

@@ -16,12 +16,17 @@ constexpr uint64_t kUndoChordMask =
 
 std::optional<Event> AutoSwitcher::handleKeyEvent(const Event& event, EventType type) {
     beginPass();
-    if (type != EventType::keyDown || !isEnabled_.load() || !isReady_) return event;
-    if (cachedFrontmostBundleID_ && excludedApps_.contains(*cachedFrontmostBundleID_)) {
+    if (type != EventType::keyDown) return event;
+    // Nothing is corrected while correction is off or the profiles load, in an excluded
+    // application, or in our own windows.
+    const bool unwatched =
+        !isEnabled_.load() || !isReady_ ||
+        (cachedFrontmostBundleID_ && excludedApps_.contains(*cachedFrontmostBundleID_)) ||
+        (cachedFrontmostPID_ && *cachedFrontmostPID_ == ownPid_);
+    if (unwatched) {
+        noteUnwatchedKey(event.keyCode, event.flags);
         return event;
     }
-    // What the user types into our own windows is never corrected.
-    if (cachedFrontmostPID_ && *cachedFrontmostPID_ == ownPid_) return event;
     checkTypingGap(dispatch_.clock().now());
 
     const uint16_t keyCode = event.keyCode;
@@ -159,6 +164,21 @@ void AutoSwitcher::skipToWordBoundary(uint16_t keyCode, uint64_t flags) {
                !scorer_->isDualRoleKey(keyCode, flags, source);
     }
     if (ends) skippingToWordBoundary_ = false;
+}
+
+void AutoSwitcher::noteUnwatchedKey(uint16_t keyCode, uint64_t flags) {
+    // The key goes on screen unread (correction off or paused, profiles loading, an excluded
+    // application, our own windows). Should watching resume inside the word it belongs to
+    // (correction switched on, a late focus notice), the rest is not a word of its own: judged
+    // alone it would be erased by the wrong count.
+    lastKeystrokeTimestamp_ = dispatch_.clock().now();
+    if (!buffer_.empty()) resetBuffer();
+    if ((flags & kChordFlags) || bufferClearKeyCodes().contains(keyCode)) {
+        skippingToWordBoundary_ = false;
+        return;
+    }
+    skippingToWordBoundary_ = true;
+    skipToWordBoundary(keyCode, flags);
 }
 
 void AutoSwitcher::resetBuffer() {

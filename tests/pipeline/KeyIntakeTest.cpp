@@ -2,9 +2,11 @@
 // away, the stale-typing gap, and the revert count after a correction.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "support/SettingsStore.h"
 #include "tests/pipeline/PipelineTestSupport.h"
 #include "tests/support/CaseNames.h"
 
@@ -140,6 +142,41 @@ TEST(TypingGapBoundary, LateNoticesInsideAWordNeverHalfConvertIt) {
     scene.wait(1.0);
     EXPECT_EQ(scene.text(), "привет ghbdtn ");
 }
+
+// Watching that resumes inside a word the pipeline did not read (its first letters passed while
+// correction was off, or the application was excluded): the rest
+// is not a word of its own.
+struct ResumeCase {
+    const char* name;
+    std::vector<std::pair<std::string, nlohmann::json>> settings;  // at the start
+    std::function<void(Scene&)> resume;                             // after "ghb"
+};
+
+class WatchingResumed : public testing::TestWithParam<ResumeCase> {};
+
+TEST_P(WatchingResumed, InsideAWordLeavesItsRestAlone) {
+    Scene scene({.settings = GetParam().settings, .keyInterval = 0.03});
+    scene.type("ghb", "us");
+    GetParam().resume(scene);
+    scene.wait(0.3);
+    scene.type("dtn ", "us");
+    EXPECT_EQ(scene.text(), "ghbdtn ") << "not half converted to \"ghbвет \"";
+    scene.type("ghbdtn ", "us");
+    EXPECT_EQ(scene.text(), "ghbdtn привет ") << "the next word is heard whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipeline, WatchingResumed,
+    testing::Values(
+        ResumeCase{"CorrectionSwitchedOn",
+                   {{"autoSwitchEnabled", false}},
+                   [](Scene& scene) { scene.session->settings().setBool("autoSwitchEnabled", true); }},
+        ResumeCase{"ApplicationNoLongerExcluded",
+                   {{"excludedApps", nlohmann::json::array({"org.example.editor"})}},
+                   [](Scene& scene) {
+                       scene.session->settings().setObject("excludedApps", nlohmann::json::array());
+                   }}),
+    caseName<ResumeCase>);
 
 TEST(TypingGapBoundary, ExactlyTwoSecondsIsNoGap) {
     Scene scene;
