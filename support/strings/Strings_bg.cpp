@@ -35,14 +35,14 @@ constexpr LocalizedText kTexts[] = {
     {"health.tapUnavailable",
      "Автоматичната поправка е изключена — мониторът на клавиатурата не успя да стартира. "
      "Рестартирайте Tavix, за да опитате отново."},
-    {"hotkey.cmdSpace", "Превключване: ⌘Интервал"},
-    {"hotkey.command", "Превключване: двойно Command"},
+    {"hotkey.cmdSpace", "Превключване: Super+Интервал"},
+    {"hotkey.command", "Превключване: двойно Super"},
     {"hotkey.control", "Превключване: двойно Control"},
-    {"hotkey.ctrlSpace", "Превключване: ⌃Интервал"},
+    {"hotkey.ctrlSpace", "Превключване: Ctrl+Интервал"},
     {"hotkey.doubleShift", "Превключване: двойно Shift"},
-    {"hotkey.fn", "Превключване: клавиш 🌐 (Fn)"},
-    {"hotkey.optCmdSpace", "Превключване: ⌥⌘Интервал"},
-    {"hotkey.option", "Превключване: двойно Option"},
+    {"hotkey.fn", "Превключване: клавиш Fn"},
+    {"hotkey.optCmdSpace", "Превключване: Alt+Super+Интервал"},
+    {"hotkey.option", "Превключване: двойно Alt"},
     {"menu.aggressive", "Агресивна"},
     {"menu.autoSwitch", "Автоматична смяна на езика"},
     {"menu.balanced", "Балансирана"},
@@ -92,9 +92,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.cautious", "Предпазлива"},
     {"settings.checkForUpdates", "Проверка за обновления…"},
     {"settings.comboConflictMessage",
-     "macOS вече използва тази клавишна комбинация за %@ — и двете действия ще се задействат при "
-     "всяко натискане. Променете или изключете системната комбинация в Системни настройки → "
-     "Клавиатура → Клавишни комбинации или изберете друг клавиш за Tavix."},
+     "Работният плот вече използва тази клавишна комбинация за %@ — двете действия ще се "
+     "задействат при всяко натискане. Променете или изключете комбинацията в настройките на "
+     "клавиатурата на работния плот или изберете друг клавиш за Tavix."},
     {"settings.comboConflictTitle", "Комбинацията вече се използва"},
     {"settings.conflictActionInput", "смяна на източника на въвеждане"},
     {"settings.conflictActionSpotlight", "търсене в Spotlight или Finder"},

@@ -35,14 +35,14 @@ constexpr LocalizedText kTexts[] = {
     {"health.tapUnavailable",
      "Automatické opravy jsou vypnuté — monitor klávesnice se nepodařilo spustit. Restartujte "
      "Tavix a zkuste to znovu."},
-    {"hotkey.cmdSpace", "Přepnutí: ⌘Mezerník"},
-    {"hotkey.command", "Přepnutí: dvakrát Command"},
+    {"hotkey.cmdSpace", "Přepnutí: Super+Mezerník"},
+    {"hotkey.command", "Přepnutí: dvakrát Super"},
     {"hotkey.control", "Přepnutí: dvakrát Control"},
-    {"hotkey.ctrlSpace", "Přepnutí: ⌃Mezerník"},
+    {"hotkey.ctrlSpace", "Přepnutí: Ctrl+Mezerník"},
     {"hotkey.doubleShift", "Přepnutí: dvakrát Shift"},
-    {"hotkey.fn", "Přepnutí: klávesa 🌐 (Fn)"},
-    {"hotkey.optCmdSpace", "Přepnutí: ⌥⌘Mezerník"},
-    {"hotkey.option", "Přepnutí: dvakrát Option"},
+    {"hotkey.fn", "Přepnutí: klávesa Fn"},
+    {"hotkey.optCmdSpace", "Přepnutí: Alt+Super+Mezerník"},
+    {"hotkey.option", "Přepnutí: dvakrát Alt"},
     {"menu.aggressive", "Agresivní"},
     {"menu.autoSwitch", "Automatické přepínání jazyka"},
     {"menu.balanced", "Vyvážená"},
@@ -91,9 +91,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.cautious", "Opatrná"},
     {"settings.checkForUpdates", "Vyhledat aktualizace…"},
     {"settings.comboConflictMessage",
-     "macOS už tuto kombinaci kláves používá pro %@ — obě akce by se spustily při každém stisku. "
-     "Změňte nebo vypněte systémovou zkratku v Nastavení systému → Klávesnice → Klávesové zkratky, "
-     "nebo pro Tavix vyberte jiný spouštěč."},
+     "Pracovní prostředí už tuto klávesovou zkratku používá pro %@ — obě akce by se spustily "
+     "při každém stisku. Změňte nebo vypněte zkratku v nastavení klávesnice pracovního "
+     "prostředí, nebo pro Tavix vyberte jiný spouštěč."},
     {"settings.comboConflictTitle", "Zkratka je už obsazená"},
     {"settings.conflictActionInput", "přepínání vstupních zdrojů"},
     {"settings.conflictActionSpotlight", "hledání ve Spotlightu nebo Finderu"},

@@ -35,14 +35,14 @@ constexpr LocalizedText kTexts[] = {
     {"health.tapUnavailable",
      "Autokorrektur ist aus – der Tastaturmonitor konnte nicht starten. Starten Sie Tavix neu, um "
      "es erneut zu versuchen."},
-    {"hotkey.cmdSpace", "Zum Umschalten ⌘Leertaste drücken"},
-    {"hotkey.command", "Zum Umschalten zweimal Command drücken"},
+    {"hotkey.cmdSpace", "Zum Umschalten Super+Leertaste drücken"},
+    {"hotkey.command", "Zum Umschalten zweimal Super drücken"},
     {"hotkey.control", "Zum Umschalten zweimal Control drücken"},
-    {"hotkey.ctrlSpace", "Zum Umschalten ⌃Leertaste drücken"},
+    {"hotkey.ctrlSpace", "Zum Umschalten Ctrl+Leertaste drücken"},
     {"hotkey.doubleShift", "Zum Umschalten zweimal Shift drücken"},
-    {"hotkey.fn", "Zum Umschalten 🌐 (Fn) drücken"},
-    {"hotkey.optCmdSpace", "Zum Umschalten ⌥⌘Leertaste drücken"},
-    {"hotkey.option", "Zum Umschalten zweimal Option drücken"},
+    {"hotkey.fn", "Zum Umschalten Fn drücken"},
+    {"hotkey.optCmdSpace", "Zum Umschalten Alt+Super+Leertaste drücken"},
+    {"hotkey.option", "Zum Umschalten zweimal Alt drücken"},
     {"menu.aggressive", "Aggressiv"},
     {"menu.autoSwitch", "Sprache automatisch umschalten"},
     {"menu.balanced", "Ausgewogen"},
@@ -92,9 +92,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.cautious", "Vorsichtig"},
     {"settings.checkForUpdates", "Nach Updates suchen …"},
     {"settings.comboConflictMessage",
-     "macOS verwendet diese Tastenkombination bereits für %@ – beide Aktionen würden bei jedem "
-     "Drücken ausgelöst. Ändern oder deaktivieren Sie das Systemkürzel unter Systemeinstellungen → "
-     "Tastatur → Tastaturkurzbefehle oder wählen Sie einen anderen Auslöser für Tavix."},
+     "Die Arbeitsumgebung verwendet diese Tastenkombination bereits für %@ — beide Aktionen "
+     "würden bei jedem Drücken ausgelöst. Ändern oder deaktivieren Sie das Kürzel in den "
+     "Tastatureinstellungen der Arbeitsumgebung oder wählen Sie für Tavix einen anderen Auslöser."},
     {"settings.comboConflictTitle", "Tastenkürzel bereits belegt"},
     {"settings.conflictActionInput", "das Wechseln der Eingabequelle"},
     {"settings.conflictActionSpotlight", "die Suche in Spotlight oder im Finder"},

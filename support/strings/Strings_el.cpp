@@ -35,14 +35,14 @@ constexpr LocalizedText kTexts[] = {
     {"health.tapUnavailable",
      "Η αυτόματη διόρθωση είναι ανενεργή — η παρακολούθηση πληκτρολογίου δεν μπόρεσε να ξεκινήσει. "
      "Επανεκκινήστε το Tavix για να δοκιμάσετε ξανά."},
-    {"hotkey.cmdSpace", "Εναλλαγή: ⌘Διάστημα"},
-    {"hotkey.command", "Εναλλαγή: διπλό πάτημα Command"},
+    {"hotkey.cmdSpace", "Εναλλαγή: Super+Διάστημα"},
+    {"hotkey.command", "Εναλλαγή: διπλό πάτημα Super"},
     {"hotkey.control", "Εναλλαγή: διπλό πάτημα Control"},
-    {"hotkey.ctrlSpace", "Εναλλαγή: ⌃Διάστημα"},
+    {"hotkey.ctrlSpace", "Εναλλαγή: Ctrl+Διάστημα"},
     {"hotkey.doubleShift", "Εναλλαγή: διπλό πάτημα Shift"},
-    {"hotkey.fn", "Εναλλαγή: πλήκτρο 🌐 (Fn)"},
-    {"hotkey.optCmdSpace", "Εναλλαγή: ⌥⌘Διάστημα"},
-    {"hotkey.option", "Εναλλαγή: διπλό πάτημα Option"},
+    {"hotkey.fn", "Εναλλαγή: πλήκτρο Fn"},
+    {"hotkey.optCmdSpace", "Εναλλαγή: Alt+Super+Διάστημα"},
+    {"hotkey.option", "Εναλλαγή: διπλό πάτημα Alt"},
     {"menu.aggressive", "Επιθετική"},
     {"menu.autoSwitch", "Αυτόματη αλλαγή γλώσσας"},
     {"menu.balanced", "Ισορροπημένη"},
@@ -92,10 +92,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.cautious", "Προσεκτική"},
     {"settings.checkForUpdates", "Έλεγχος για ενημερώσεις…"},
     {"settings.comboConflictMessage",
-     "Το macOS χρησιμοποιεί ήδη αυτόν τον συνδυασμό πλήκτρων για %@ — και οι δύο ενέργειες θα "
-     "εκτελούνταν σε κάθε πάτημα. Αλλάξτε ή απενεργοποιήστε τη συντόμευση συστήματος στις "
-     "Ρυθμίσεις συστήματος → Πληκτρολόγιο → Συντομεύσεις πληκτρολογίου ή επιλέξτε άλλο πλήκτρο για "
-     "το Tavix."},
+     "Το περιβάλλον εργασίας χρησιμοποιεί ήδη αυτόν τον συνδυασμό πλήκτρων για %@ — και οι δύο "
+     "ενέργειες θα εκτελούνται σε κάθε πάτημα. Αλλάξτε ή απενεργοποιήστε τη συντόμευση στις "
+     "ρυθμίσεις πληκτρολογίου του περιβάλλοντος εργασίας ή επιλέξτε άλλο πλήκτρο για το Tavix."},
     {"settings.comboConflictTitle", "Η συντόμευση χρησιμοποιείται ήδη"},
     {"settings.conflictActionInput", "την αλλαγή πηγής εισόδου"},
     {"settings.conflictActionSpotlight", "την αναζήτηση Spotlight ή Finder"},

@@ -33,14 +33,14 @@ constexpr LocalizedText kTexts[] = {
     {"health.resumeMonitor", "Resume monitoring"},
     {"health.tapUnavailable",
      "Auto-correction is off — the keyboard monitor could not start. Restart Tavix to try again."},
-    {"hotkey.cmdSpace", "⌘Space to switch"},
-    {"hotkey.command", "Double-tap Command to switch"},
+    {"hotkey.cmdSpace", "Super+Space to switch"},
+    {"hotkey.command", "Double-tap Super to switch"},
     {"hotkey.control", "Double-tap Control to switch"},
-    {"hotkey.ctrlSpace", "⌃Space to switch"},
+    {"hotkey.ctrlSpace", "Ctrl+Space to switch"},
     {"hotkey.doubleShift", "Double-tap Shift to switch"},
-    {"hotkey.fn", "Press 🌐 (Fn) to switch"},
-    {"hotkey.optCmdSpace", "⌥⌘Space to switch"},
-    {"hotkey.option", "Double-tap Option to switch"},
+    {"hotkey.fn", "Press Fn to switch"},
+    {"hotkey.optCmdSpace", "Alt+Super+Space to switch"},
+    {"hotkey.option", "Double-tap Alt to switch"},
     {"menu.aggressive", "Aggressive"},
     {"menu.autoSwitch", "Auto-switch language"},
     {"menu.balanced", "Balanced"},
@@ -90,9 +90,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.cautious", "Cautious"},
     {"settings.checkForUpdates", "Check for Updates…"},
     {"settings.comboConflictMessage",
-     "macOS already uses this key combo for %@ — both actions would trigger on every press. Change "
-     "or turn off the system shortcut in System Settings → Keyboard → Keyboard Shortcuts, or pick "
-     "a different trigger for Tavix."},
+     "The desktop already uses this key combo for %@ — both actions would trigger on every "
+     "press. Change or turn off the desktop's shortcut in its keyboard settings, or pick a "
+     "different trigger for Tavix."},
     {"settings.comboConflictTitle", "Shortcut already in use"},
     {"settings.conflictActionInput", "input source switching"},
     {"settings.conflictActionSpotlight", "Spotlight or Finder search"},

@@ -35,14 +35,14 @@ constexpr LocalizedText kTexts[] = {
     {"health.tapUnavailable",
      "La corrección automática está desactivada: el monitor de teclado no pudo iniciarse. Reinicia "
      "Tavix para volver a intentarlo."},
-    {"hotkey.cmdSpace", "⌘Espacio para cambiar"},
-    {"hotkey.command", "Pulsa Comando dos veces para cambiar"},
+    {"hotkey.cmdSpace", "Super+Espacio para cambiar"},
+    {"hotkey.command", "Pulsa Super dos veces para cambiar"},
     {"hotkey.control", "Pulsa Control dos veces para cambiar"},
-    {"hotkey.ctrlSpace", "⌃Espacio para cambiar"},
+    {"hotkey.ctrlSpace", "Ctrl+Espacio para cambiar"},
     {"hotkey.doubleShift", "Pulsa Mayús dos veces para cambiar"},
-    {"hotkey.fn", "Pulsa 🌐 (Fn) para cambiar"},
-    {"hotkey.optCmdSpace", "⌥⌘Espacio para cambiar"},
-    {"hotkey.option", "Pulsa Opción dos veces para cambiar"},
+    {"hotkey.fn", "Pulsa Fn para cambiar"},
+    {"hotkey.optCmdSpace", "Alt+Super+Espacio para cambiar"},
+    {"hotkey.option", "Pulsa Alt dos veces para cambiar"},
     {"menu.aggressive", "Agresiva"},
     {"menu.autoSwitch", "Cambio automático de idioma"},
     {"menu.balanced", "Equilibrada"},
@@ -92,9 +92,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.cautious", "Prudente"},
     {"settings.checkForUpdates", "Buscar actualizaciones…"},
     {"settings.comboConflictMessage",
-     "macOS ya usa esta combinación de teclas para %@: ambas acciones se activarían con cada "
-     "pulsación. Cambia o desactiva el atajo del sistema en Ajustes del Sistema → Teclado → Atajos "
-     "de teclado, o elige otro activador para Tavix."},
+     "El escritorio ya usa esta combinación de teclas para %@: ambas acciones se activarían "
+     "con cada pulsación. Cambia o desactiva el atajo en la configuración del teclado del "
+     "escritorio, o elige otro activador para Tavix."},
     {"settings.comboConflictTitle", "Atajo ya en uso"},
     {"settings.conflictActionInput", "cambiar la fuente de entrada"},
     {"settings.conflictActionSpotlight", "buscar en Spotlight o el Finder"},

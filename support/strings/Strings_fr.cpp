@@ -36,14 +36,14 @@ constexpr LocalizedText kTexts[] = {
     {"health.tapUnavailable",
      "La correction automatique est désactivée — le moniteur clavier n’a pas pu démarrer. "
      "Redémarrez Tavix pour réessayer."},
-    {"hotkey.cmdSpace", "⌘Espace pour changer"},
-    {"hotkey.command", "Appuyez deux fois sur Commande pour changer"},
+    {"hotkey.cmdSpace", "Super+Espace pour changer"},
+    {"hotkey.command", "Appuyez deux fois sur Super pour changer"},
     {"hotkey.control", "Appuyez deux fois sur Contrôle pour changer"},
-    {"hotkey.ctrlSpace", "⌃Espace pour changer"},
+    {"hotkey.ctrlSpace", "Ctrl+Espace pour changer"},
     {"hotkey.doubleShift", "Appuyez deux fois sur Maj pour changer"},
-    {"hotkey.fn", "Appuyez sur 🌐 (Fn) pour changer"},
-    {"hotkey.optCmdSpace", "⌥⌘Espace pour changer"},
-    {"hotkey.option", "Appuyez deux fois sur Option pour changer"},
+    {"hotkey.fn", "Appuyez sur Fn pour changer"},
+    {"hotkey.optCmdSpace", "Alt+Super+Espace pour changer"},
+    {"hotkey.option", "Appuyez deux fois sur Alt pour changer"},
     {"menu.aggressive", "Agressive"},
     {"menu.autoSwitch", "Changement automatique de langue"},
     {"menu.balanced", "Équilibrée"},
@@ -93,9 +93,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.cautious", "Prudente"},
     {"settings.checkForUpdates", "Rechercher des mises à jour…"},
     {"settings.comboConflictMessage",
-     "macOS utilise déjà cette combinaison de touches pour %@ — les deux actions se "
-     "déclencheraient à chaque pression. Modifiez ou désactivez le raccourci système dans Réglages "
-     "Système → Clavier → Raccourcis clavier, ou choisissez un autre déclencheur pour Tavix."},
+     "Le bureau utilise déjà ce raccourci pour %@ — les deux actions se déclencheraient à "
+     "chaque appui. Modifiez ou désactivez le raccourci dans les réglages du clavier du "
+     "bureau, ou choisissez un autre déclencheur pour Tavix."},
     {"settings.comboConflictTitle", "Raccourci déjà utilisé"},
     {"settings.conflictActionInput", "changer de source de saisie"},
     {"settings.conflictActionSpotlight", "la recherche Spotlight ou Finder"},

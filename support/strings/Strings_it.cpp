@@ -35,14 +35,14 @@ constexpr LocalizedText kTexts[] = {
     {"health.tapUnavailable",
      "La correzione automatica è disattivata: il monitor della tastiera non si è avviato. Riavvia "
      "Tavix per riprovare."},
-    {"hotkey.cmdSpace", "⌘Spazio per cambiare"},
-    {"hotkey.command", "Premi due volte Comando per cambiare"},
+    {"hotkey.cmdSpace", "Super+Spazio per cambiare"},
+    {"hotkey.command", "Premi due volte Super per cambiare"},
     {"hotkey.control", "Premi due volte Control per cambiare"},
-    {"hotkey.ctrlSpace", "⌃Spazio per cambiare"},
+    {"hotkey.ctrlSpace", "Ctrl+Spazio per cambiare"},
     {"hotkey.doubleShift", "Premi due volte Maiusc per cambiare"},
-    {"hotkey.fn", "Premi 🌐 (Fn) per cambiare"},
-    {"hotkey.optCmdSpace", "⌥⌘Spazio per cambiare"},
-    {"hotkey.option", "Premi due volte Opzione per cambiare"},
+    {"hotkey.fn", "Premi Fn per cambiare"},
+    {"hotkey.optCmdSpace", "Alt+Super+Spazio per cambiare"},
+    {"hotkey.option", "Premi due volte Alt per cambiare"},
     {"menu.aggressive", "Aggressiva"},
     {"menu.autoSwitch", "Cambio automatico della lingua"},
     {"menu.balanced", "Bilanciata"},
@@ -92,9 +92,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.cautious", "Prudente"},
     {"settings.checkForUpdates", "Verifica aggiornamenti…"},
     {"settings.comboConflictMessage",
-     "macOS usa già questa combinazione di tasti per %@: entrambe le azioni scatterebbero a ogni "
-     "pressione. Modifica o disattiva la scorciatoia di sistema in Impostazioni di Sistema → "
-     "Tastiera → Abbreviazioni da tastiera, oppure scegli un altro attivatore per Tavix."},
+     "Il desktop usa già questa combinazione di tasti per %@: entrambe le azioni si "
+     "attiverebbero a ogni pressione. Modifica o disattiva la scorciatoia nelle impostazioni "
+     "della tastiera del desktop, oppure scegli un altro attivatore per Tavix."},
     {"settings.comboConflictTitle", "Scorciatoia già in uso"},
     {"settings.conflictActionInput", "cambiare la sorgente di input"},
     {"settings.conflictActionSpotlight", "la ricerca di Spotlight o del Finder"},

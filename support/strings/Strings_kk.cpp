@@ -34,14 +34,14 @@ constexpr LocalizedText kTexts[] = {
     {"health.tapUnavailable",
      "Автотүзету өшірулі — пернетақта мониторы іске қосылмады. Қайта байқап көру үшін Tavix-ті "
      "қайта іске қосыңыз."},
-    {"hotkey.cmdSpace", "Ауыстыру: ⌘Бос орын"},
-    {"hotkey.command", "Ауыстыру: Command екі рет"},
+    {"hotkey.cmdSpace", "Ауыстыру: Super+Бос орын"},
+    {"hotkey.command", "Ауыстыру: Super екі рет"},
     {"hotkey.control", "Ауыстыру: Control екі рет"},
-    {"hotkey.ctrlSpace", "Ауыстыру: ⌃Бос орын"},
+    {"hotkey.ctrlSpace", "Ауыстыру: Ctrl+Бос орын"},
     {"hotkey.doubleShift", "Ауыстыру: Shift екі рет"},
-    {"hotkey.fn", "Ауыстыру: 🌐 (Fn) пернесі"},
-    {"hotkey.optCmdSpace", "Ауыстыру: ⌥⌘Бос орын"},
-    {"hotkey.option", "Ауыстыру: Option екі рет"},
+    {"hotkey.fn", "Ауыстыру: Fn пернесі"},
+    {"hotkey.optCmdSpace", "Ауыстыру: Alt+Super+Бос орын"},
+    {"hotkey.option", "Ауыстыру: Alt екі рет"},
     {"menu.aggressive", "Агрессивті"},
     {"menu.autoSwitch", "Тілді автоматты ауыстыру"},
     {"menu.balanced", "Теңгерімді"},
@@ -90,9 +90,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.cautious", "Сақ"},
     {"settings.checkForUpdates", "Жаңартуларды тексеру…"},
     {"settings.comboConflictMessage",
-     "macOS бұл пернелер тіркесімін %@ үшін пайдаланады — әр басқан сайын екі әрекет те "
-     "орындалады. Жүйелік тіркесімді Жүйе параметрлері → Пернетақта → Пернетақта тіркесімдері "
-     "бөлімінде өзгертіңіз не өшіріңіз, немесе Tavix үшін басқа перне таңдаңыз."},
+     "Жұмыс үстелі бұл перне тіркесімін %@ үшін қолданып тұр — әр басқанда екі әрекет те іске "
+     "қосылады. Тіркесімді жұмыс үстелінің пернетақта баптауларында өзгертіңіз не өшіріңіз, "
+     "немесе Tavix үшін басқа пернені таңдаңыз."},
     {"settings.comboConflictTitle", "Пернелер тіркесімі бос емес"},
     {"settings.conflictActionInput", "енгізу көзін ауыстыру"},
     {"settings.conflictActionSpotlight", "Spotlight немесе Finder іздеуі"},

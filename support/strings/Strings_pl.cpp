@@ -34,14 +34,14 @@ constexpr LocalizedText kTexts[] = {
     {"health.tapUnavailable",
      "Autokorekta jest wyłączona — nie udało się uruchomić monitora klawiatury. Uruchom Tavix "
      "ponownie, aby spróbować jeszcze raz."},
-    {"hotkey.cmdSpace", "Przełączanie: ⌘Spacja"},
-    {"hotkey.command", "Przełączanie: dwukrotnie Command"},
+    {"hotkey.cmdSpace", "Przełączanie: Super+Spacja"},
+    {"hotkey.command", "Przełączanie: dwukrotnie Super"},
     {"hotkey.control", "Przełączanie: dwukrotnie Control"},
-    {"hotkey.ctrlSpace", "Przełączanie: ⌃Spacja"},
+    {"hotkey.ctrlSpace", "Przełączanie: Ctrl+Spacja"},
     {"hotkey.doubleShift", "Przełączanie: dwukrotnie Shift"},
-    {"hotkey.fn", "Przełączanie: klawisz 🌐 (Fn)"},
-    {"hotkey.optCmdSpace", "Przełączanie: ⌥⌘Spacja"},
-    {"hotkey.option", "Przełączanie: dwukrotnie Option"},
+    {"hotkey.fn", "Przełączanie: klawisz Fn"},
+    {"hotkey.optCmdSpace", "Przełączanie: Alt+Super+Spacja"},
+    {"hotkey.option", "Przełączanie: dwukrotnie Alt"},
     {"menu.aggressive", "Agresywna"},
     {"menu.autoSwitch", "Automatyczna zmiana języka"},
     {"menu.balanced", "Zrównoważona"},
@@ -91,9 +91,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.cautious", "Ostrożna"},
     {"settings.checkForUpdates", "Sprawdź aktualizacje…"},
     {"settings.comboConflictMessage",
-     "macOS używa już tej kombinacji klawiszy do %@ — obie akcje uruchamiałyby się przy każdym "
-     "naciśnięciu. Zmień lub wyłącz skrót systemowy w Ustawieniach systemowych → Klawiatura → "
-     "Skróty klawiszowe albo wybierz dla Tavix inny wyzwalacz."},
+     "Środowisko pulpitu już używa tego skrótu do %@ — obie akcje uruchamiałyby się przy "
+     "każdym naciśnięciu. Zmień lub wyłącz skrót w ustawieniach klawiatury pulpitu albo "
+     "wybierz inny wyzwalacz dla Tavix."},
     {"settings.comboConflictTitle", "Skrót jest już zajęty"},
     {"settings.conflictActionInput", "przełączania źródeł wprowadzania"},
     {"settings.conflictActionSpotlight", "wyszukiwania w Spotlight lub Finderze"},

@@ -35,14 +35,14 @@ constexpr LocalizedText kTexts[] = {
     {"health.tapUnavailable",
      "A correção automática está desligada — o monitor de teclado não pôde iniciar. Reinicie o "
      "Tavix para tentar de novo."},
-    {"hotkey.cmdSpace", "⌘Espaço para trocar"},
-    {"hotkey.command", "Toque duas vezes em Command para trocar"},
+    {"hotkey.cmdSpace", "Super+Espaço para trocar"},
+    {"hotkey.command", "Toque duas vezes em Super para trocar"},
     {"hotkey.control", "Toque duas vezes em Control para trocar"},
-    {"hotkey.ctrlSpace", "⌃Espaço para trocar"},
+    {"hotkey.ctrlSpace", "Ctrl+Espaço para trocar"},
     {"hotkey.doubleShift", "Toque duas vezes em Shift para trocar"},
-    {"hotkey.fn", "Pressione 🌐 (Fn) para trocar"},
-    {"hotkey.optCmdSpace", "⌥⌘Espaço para trocar"},
-    {"hotkey.option", "Toque duas vezes em Option para trocar"},
+    {"hotkey.fn", "Pressione Fn para trocar"},
+    {"hotkey.optCmdSpace", "Alt+Super+Espaço para trocar"},
+    {"hotkey.option", "Toque duas vezes em Alt para trocar"},
     {"menu.aggressive", "Agressiva"},
     {"menu.autoSwitch", "Troca automática de idioma"},
     {"menu.balanced", "Equilibrada"},
@@ -92,9 +92,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.cautious", "Cautelosa"},
     {"settings.checkForUpdates", "Verificar atualizações…"},
     {"settings.comboConflictMessage",
-     "O macOS já usa esta combinação de teclas para %@ — as duas ações seriam disparadas a cada "
-     "toque. Altere ou desative o atalho do sistema em Ajustes do Sistema → Teclado → Atalhos de "
-     "Teclado, ou escolha outro acionador para o Tavix."},
+     "O ambiente de trabalho já usa esta combinação de teclas para %@ — as duas ações seriam "
+     "acionadas a cada toque. Altere ou desative o atalho nas definições de teclado do "
+     "ambiente de trabalho, ou escolha outro acionador para o Tavix."},
     {"settings.comboConflictTitle", "Atalho já em uso"},
     {"settings.conflictActionInput", "trocar a fonte de entrada"},
     {"settings.conflictActionSpotlight", "a busca do Spotlight ou do Finder"},

@@ -35,14 +35,14 @@ constexpr LocalizedText kTexts[] = {
     {"health.tapUnavailable",
      "Автоисправление выключено — монитор клавиатуры не запустился. Перезапустите Tavix, чтобы "
      "попробовать снова."},
-    {"hotkey.cmdSpace", "Переключение: ⌘Пробел"},
-    {"hotkey.command", "Переключение: двойной Command"},
+    {"hotkey.cmdSpace", "Переключение: Super+Пробел"},
+    {"hotkey.command", "Переключение: двойной Super"},
     {"hotkey.control", "Переключение: двойной Control"},
-    {"hotkey.ctrlSpace", "Переключение: ⌃Пробел"},
+    {"hotkey.ctrlSpace", "Переключение: Ctrl+Пробел"},
     {"hotkey.doubleShift", "Переключение: двойной Shift"},
-    {"hotkey.fn", "Переключение: клавиша 🌐 (Fn)"},
-    {"hotkey.optCmdSpace", "Переключение: ⌥⌘Пробел"},
-    {"hotkey.option", "Переключение: двойной Option"},
+    {"hotkey.fn", "Переключение: клавиша Fn"},
+    {"hotkey.optCmdSpace", "Переключение: Alt+Super+Пробел"},
+    {"hotkey.option", "Переключение: двойной Alt"},
     {"menu.aggressive", "Агрессивный"},
     {"menu.autoSwitch", "Автопереключение языка"},
     {"menu.balanced", "Умеренный"},
@@ -92,9 +92,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.cautious", "Осторожный"},
     {"settings.checkForUpdates", "Проверить обновления…"},
     {"settings.comboConflictMessage",
-     "macOS уже использует это сочетание клавиш для %@ — оба действия будут срабатывать при каждом "
-     "нажатии. Измените или отключите системное сочетание в Системных настройках → Клавиатура → "
-     "Сочетания клавиш или выберите для Tavix другую клавишу."},
+     "Рабочий стол уже использует это сочетание клавиш для %@ — оба действия будут срабатывать "
+     "при каждом нажатии. Измените или отключите сочетание в настройках клавиатуры рабочего "
+     "стола или выберите для Tavix другую клавишу."},
     {"settings.comboConflictTitle", "Сочетание уже занято"},
     {"settings.conflictActionInput", "переключения источников ввода"},
     {"settings.conflictActionSpotlight", "поиска Spotlight или Finder"},

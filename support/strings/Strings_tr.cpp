@@ -35,14 +35,14 @@ constexpr LocalizedText kTexts[] = {
     {"health.tapUnavailable",
      "Otomatik düzeltme kapalı — klavye izleyicisi başlatılamadı. Yeniden denemek için Tavix’i "
      "yeniden başlatın."},
-    {"hotkey.cmdSpace", "Geçiş: ⌘Boşluk"},
-    {"hotkey.command", "Geçiş: iki kez Command"},
+    {"hotkey.cmdSpace", "Geçiş: Super+Boşluk"},
+    {"hotkey.command", "Geçiş: iki kez Super"},
     {"hotkey.control", "Geçiş: iki kez Control"},
-    {"hotkey.ctrlSpace", "Geçiş: ⌃Boşluk"},
+    {"hotkey.ctrlSpace", "Geçiş: Ctrl+Boşluk"},
     {"hotkey.doubleShift", "Geçiş: iki kez Shift"},
-    {"hotkey.fn", "Geçiş: 🌐 (Fn) tuşu"},
-    {"hotkey.optCmdSpace", "Geçiş: ⌥⌘Boşluk"},
-    {"hotkey.option", "Geçiş: iki kez Option"},
+    {"hotkey.fn", "Geçiş: Fn tuşu"},
+    {"hotkey.optCmdSpace", "Geçiş: Alt+Super+Boşluk"},
+    {"hotkey.option", "Geçiş: iki kez Alt"},
     {"menu.aggressive", "Agresif"},
     {"menu.autoSwitch", "Dili otomatik değiştir"},
     {"menu.balanced", "Dengeli"},
@@ -92,9 +92,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.cautious", "Temkinli"},
     {"settings.checkForUpdates", "Güncellemeleri Denetle…"},
     {"settings.comboConflictMessage",
-     "macOS bu tuş birleşimini zaten %@ için kullanıyor — her basışta iki eylem birden tetiklenir. "
-     "Sistem kısayolunu Sistem Ayarları → Klavye → Klavye Kısayolları’ndan değiştirin veya kapatın "
-     "ya da Tavix için başka bir tetikleyici seçin."},
+     "Masaüstü bu tuş birleşimini zaten %@ için kullanıyor — her basışta iki işlem de "
+     "tetiklenir. Kısayolu masaüstünün klavye ayarlarından değiştirin veya kapatın ya da Tavix "
+     "için başka bir tetikleyici seçin."},
     {"settings.comboConflictTitle", "Kısayol zaten kullanılıyor"},
     {"settings.conflictActionInput", "girdi kaynağını değiştirmek"},
     {"settings.conflictActionSpotlight", "Spotlight veya Finder araması"},

@@ -35,14 +35,14 @@ constexpr LocalizedText kTexts[] = {
     {"health.tapUnavailable",
      "Автовиправлення вимкнено — монітор клавіатури не запустився. Перезапустіть Tavix, щоб "
      "спробувати знову."},
-    {"hotkey.cmdSpace", "Перемикання: ⌘Пробіл"},
-    {"hotkey.command", "Перемикання: подвійний Command"},
+    {"hotkey.cmdSpace", "Перемикання: Super+Пробіл"},
+    {"hotkey.command", "Перемикання: подвійний Super"},
     {"hotkey.control", "Перемикання: подвійний Control"},
-    {"hotkey.ctrlSpace", "Перемикання: ⌃Пробіл"},
+    {"hotkey.ctrlSpace", "Перемикання: Ctrl+Пробіл"},
     {"hotkey.doubleShift", "Перемикання: подвійний Shift"},
-    {"hotkey.fn", "Перемикання: клавіша 🌐 (Fn)"},
-    {"hotkey.optCmdSpace", "Перемикання: ⌥⌘Пробіл"},
-    {"hotkey.option", "Перемикання: подвійний Option"},
+    {"hotkey.fn", "Перемикання: клавіша Fn"},
+    {"hotkey.optCmdSpace", "Перемикання: Alt+Super+Пробіл"},
+    {"hotkey.option", "Перемикання: подвійний Alt"},
     {"menu.aggressive", "Агресивний"},
     {"menu.autoSwitch", "Автоперемикання мови"},
     {"menu.balanced", "Помірний"},
@@ -92,9 +92,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.cautious", "Обережний"},
     {"settings.checkForUpdates", "Перевірити оновлення…"},
     {"settings.comboConflictMessage",
-     "macOS уже використовує це сполучення клавіш для %@ — обидві дії спрацьовуватимуть за кожного "
-     "натискання. Змініть або вимкніть системне сполучення в Системних параметрах → Клавіатура → "
-     "Клавіатурні скорочення або виберіть для Tavix іншу клавішу."},
+     "Робочий стіл уже використовує це сполучення клавіш для %@ — обидві дії спрацьовуватимуть "
+     "за кожного натискання. Змініть або вимкніть сполучення в налаштуваннях клавіатури "
+     "робочого столу чи виберіть для Tavix іншу клавішу."},
     {"settings.comboConflictTitle", "Сполучення вже зайняте"},
     {"settings.conflictActionInput", "перемикання джерел введення"},
     {"settings.conflictActionSpotlight", "пошуку Spotlight або Finder"},

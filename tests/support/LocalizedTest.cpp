@@ -69,13 +69,34 @@ TEST(LocalizedTest, EnglishTextsOfStateAndBehaviour) {
         {"quick.dontSwitchWord", "Don't switch “%@”"},
         {"settings.excludedAppsCount", "%d apps"},
         {"settings.wordsCount", "%d words"},
-        {"hotkey.optCmdSpace", "⌥⌘Space to switch"},
-        {"hotkey.fn", "Press 🌐 (Fn) to switch"},
+        {"hotkey.optCmdSpace", "Alt+Super+Space to switch"},
+        {"hotkey.fn", "Press Fn to switch"},
         {"health.noPermission",
          "Auto-correction is off — Tavix needs Accessibility permission to watch typing."},
         {"settings.conflictActionSpotlight", "Spotlight or Finder search"},
     };
     for (const auto& [key, text] : cases) EXPECT_EQ(localizedIn("en", key), text) << key;
+}
+
+// The hotkey hints and the shortcut conflict alert are shown on Linux: they name its keys and
+// its desktop, in every language.
+TEST(LocalizedTest, TextsShownOnLinuxNameNoMacKeysOrSettings) {
+    const char* keys[] = {"hotkey.cmdSpace",
+                          "hotkey.command",
+                          "hotkey.ctrlSpace",
+                          "hotkey.fn",
+                          "hotkey.optCmdSpace",
+                          "hotkey.option",
+                          "settings.comboConflictMessage"};
+    for (const std::string_view language : localizedLanguages()) {
+        for (const char* key : keys) {
+            const std::string text = localizedIn(language, key);
+            for (const char* mac : {"⌘", "⌥", "⌃", "🌐", "macOS", "Command", "Option"}) {
+                EXPECT_EQ(text.find(mac), std::string::npos)
+                    << language << " " << key << ": " << text;
+            }
+        }
+    }
 }
 
 TEST(LocalizedTest, LookupFallsBackToEnglishThenToTheKey) {
