@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "input/EventTapManager.h"
 #include "input/HotkeyMode.h"
@@ -472,10 +473,21 @@ void AppDelegate::pause(int minutes) {
     updateStatusItem();
 }
 
+void AppDelegate::pauseUntilResumed(std::function<void()> onResume) {
+    isPaused_ = true;
+    pauseTimer_.reset();
+    pauseEndDate_.reset();
+    resumeHook_ = std::move(onResume);
+    host_->controls().setEnabled(false);
+    updateStatusItem();
+    refreshQuickSettingsModel();
+}
+
 void AppDelegate::resume() {
     isPaused_ = false;
     pauseTimer_.reset();
     pauseEndDate_.reset();
+    if (auto hook = std::exchange(resumeHook_, nullptr)) hook();
     host_->controls().setEnabled(options_.settings->boolForKey(SettingsKeys::autoSwitchEnabled));
     updateStatusItem();
 }

@@ -105,6 +105,9 @@ public:
     void setAutoSwitch(bool enabled);
     void selectSensitivity(const std::string& mode);
     void pause(int minutes);
+    // Paused with no end, until the user resumes (the popover, or turning correction off);
+    // `onResume` then runs once: the keyboard the panic chord released is taken back.
+    void pauseUntilResumed(std::function<void()> onResume);
     void resume();
     bool isPaused() const { return isPaused_; }
     std::string pauseRemainingText();
@@ -145,6 +148,7 @@ private:
     QuickSettingsModel quickSettingsModel_;
     SourceToken popoverRefreshTimer_;
     SourceToken pauseTimer_;
+    std::function<void()> resumeHook_;
     bool isPaused_ = false;
     std::optional<double> pauseEndDate_;
     bool tapAutoPaused_ = false;

@@ -90,11 +90,18 @@ int runX11Desktop(const Args& args) {
     X11Backend::Options backendOptions;
     backendOptions.guardianExecutable = ownExecutable();
     AppDelegate* delegateForPanic = nullptr;
-    backendOptions.onPanic = [&delegateForPanic] {
+    X11Backend* backendForPanic = nullptr;
+    const bool withTray = qt != nullptr;
+    backendOptions.onPanic = [&delegateForPanic, &backendForPanic, withTray] {
         std::fprintf(stderr,
                      "tavix: the keyboard was released (Backspace, Return and Escape held "
-                     "together) and Tavix is paused; restart Tavix to resume.\n");
-        if (delegateForPanic) delegateForPanic->host().controls().setEnabled(false);
+                     "together) and Tavix is paused; %s.\n",
+                     withTray ? "click Resume in the tray icon's panel to take it back"
+                              : "restart Tavix to resume");
+        if (!delegateForPanic) return;
+        delegateForPanic->pauseUntilResumed([&backendForPanic] {
+            if (backendForPanic) backendForPanic->taps().clearPanic();
+        });
     };
     std::string error;
     std::unique_ptr<X11Backend> backend = X11Backend::open(*dispatch, backendOptions, error);
@@ -102,6 +109,7 @@ int runX11Desktop(const Args& args) {
         std::fprintf(stderr, "tavix: %s\n", error.c_str());
         return 1;
     }
+    backendForPanic = backend.get();
     Platform platform = backend->platform();
     platform.instances = &instances;
 
@@ -201,6 +209,7 @@ int runX11Desktop(const Args& args) {
     running = nullptr;
     delegate.reset();
     drawn.reset();
+    backendForPanic = nullptr;
     backend.reset();
     close(signals);
     return 0;

@@ -236,9 +236,9 @@ private:
     void grabWhenKeysAreUp() {
         if (!intercepts() || service_->panicked()) return;
         bool keysDown = false;
+        char keys[32] = {};
         if (kind_ == TapKind::keyboard) {
             std::lock_guard guard(displayLock_);
-            char keys[32] = {};
             XQueryKeymap(display_->get(), keys);
             keysDown = std::any_of(std::begin(keys), std::end(keys), [](char c) { return c != 0; });
         }
@@ -259,6 +259,15 @@ private:
         }
         if (keysDown)
             log::info(LogCategory::tap, "Keys still down after {} s: grabbing anyway", waited);
+        if (kind_ == TapKind::keyboard) {
+            // Releases went by while nothing was grabbed (the panic chord's own keys among
+            // them): the keys held are what the server says now.
+            std::lock_guard guard(stateLock_);
+            keysDown_.clear();
+            for (unsigned code = 8; code < 256; ++code) {
+                if (keys[code / 8] & (1 << (code % 8))) keysDown_.insert(code - 8);
+            }
+        }
         std::lock_guard guard(displayLock_);
         grabLocked();
     }

@@ -172,6 +172,32 @@ TEST(AppDelegateTest, PauseShowsTheTimeLeftAndEndsByItself) {
     EXPECT_EQ(scene.text(), "ghbdtn ghbdtn привет ");
 }
 
+// The panic chord's pause: no end of its own; Resume in the popover ends it and takes the
+// keyboard back, once.
+TEST(AppDelegateTest, APauseWithoutEndLastsUntilResumed) {
+    Scene scene;
+    AppDelegate& delegate = scene.session->delegate();
+    int retaken = 0;
+    delegate.pauseUntilResumed([&] { ++retaken; });
+    EXPECT_EQ(scene.session->interface().title(), "⏸EN");
+    EXPECT_EQ(delegate.pauseRemainingText(), localized("menu.paused"));
+    scene.wait(24 * 3600);
+    EXPECT_TRUE(delegate.isPaused());
+    scene.type("ghbdtn ", "us");
+    EXPECT_EQ(scene.text(), "ghbdtn ");
+    EXPECT_EQ(retaken, 0);
+
+    delegate.quickSettingsModel().actions().onResume();
+    EXPECT_EQ(retaken, 1);
+    EXPECT_FALSE(delegate.isPaused());
+    EXPECT_EQ(scene.session->interface().title(), "EN");
+    scene.type("ghbdtn ", "us");
+    EXPECT_EQ(scene.text(), "ghbdtn привет ");
+    delegate.pause(5);
+    scene.wait(6 * 60);
+    EXPECT_EQ(retaken, 1) << "a later pause does not take the keyboard again";
+}
+
 TEST(AppDelegateTest, TurningCorrectionOffEndsAPauseForGood) {
     Scene scene;
     AppDelegate& delegate = scene.session->delegate();
