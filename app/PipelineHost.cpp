@@ -13,6 +13,7 @@
 #include "records/SwitchStatistics.h"
 #include "records/Telemetry.h"
 #include "replace/TextReplacer.h"
+#include "support/Log.h"
 #include "support/SettingsKeys.h"
 #include "support/SettingsStore.h"
 
@@ -188,6 +189,7 @@ bool PipelineHost::start(bool installTap) {
     }
     subscriptions_.push_back(workspace->onDidActivateApplication(
         [weakSwitcher, weakSecure, weakLayouts](const RunningApplication& app) {
+            log::debug(LogCategory::app, "Application in front: {} ({})", app.bundleID, app.pid);
             auto switcher = weakSwitcher.lock();
             if (switcher) switcher->noteFrontmostApplication(app, true);
             // Nothing keeps a password field's keys from the tap here but our own check: ask

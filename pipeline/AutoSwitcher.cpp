@@ -7,6 +7,7 @@
 #include "language/KeycodeTranslator.h"
 #include "records/IncidentLog.h"
 #include "records/SwitchStatistics.h"
+#include "support/Log.h"
 #include "support/SettingsKeys.h"
 #include "support/SettingsStore.h"
 #include "support/Unicode.h"
@@ -103,10 +104,13 @@ void AutoSwitcher::reloadSettings() {
 
 void AutoSwitcher::applySettings(bool paused) {
     reloadSettings();
-    setEnabled(settings_.boolForKey(SettingsKeys::autoSwitchEnabled) && !paused);
+    const bool enabled = settings_.boolForKey(SettingsKeys::autoSwitchEnabled) && !paused;
+    setEnabled(enabled);
     const SensitivityMode mode = parseSensitivityMode(
         settings_.stringForKey(SettingsKeys::sensitivityMode).value_or("balanced"));
-    onTapThread([mode](AutoSwitcher& self) {
+    onTapThread([mode, enabled](AutoSwitcher& self) {
+        log::debug(LogCategory::pipeline, "Settings applied: correction {}, sensitivity {}",
+                   enabled ? "on" : "off", sensitivityModeName(mode));
         self.setSensitivity(mode);
         if (LanguageScorer* scorer = self.scorer_.get()) {
             scorer->reloadWordCaches();

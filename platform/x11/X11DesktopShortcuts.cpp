@@ -2,8 +2,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <dlfcn.h>
-#include <gio/gio.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,9 +10,9 @@
 #include <initializer_list>
 #include <memory>
 #include <sstream>
-#include <type_traits>
 
 #include "platform/x11/X11Display.h"
+#include "support/GSettings.h"
 #include "support/Log.h"
 
 namespace tavix {
@@ -79,45 +77,6 @@ std::vector<std::string> activeShortcuts(std::string_view value) {
     finish();
     return shortcuts;
 }
-
-// GIO's GSettings, loaded once; null members when it is not installed.
-struct Gio {
-    decltype(&g_settings_schema_source_get_default) sourceGetDefault = nullptr;
-    decltype(&g_settings_schema_source_lookup) sourceLookup = nullptr;
-    decltype(&g_settings_schema_has_key) schemaHasKey = nullptr;
-    decltype(&g_settings_schema_unref) schemaUnref = nullptr;
-    decltype(&g_settings_new_full) settingsNewFull = nullptr;
-    decltype(&g_settings_get_strv) settingsGetStrv = nullptr;
-
-    bool loaded() const {
-        return sourceGetDefault && sourceLookup && schemaHasKey && schemaUnref && settingsNewFull &&
-               settingsGetStrv;
-    }
-
-    static const Gio& instance() {
-        static const Gio gio = [] {
-            Gio g;
-            // Never closed: GIO registers types that live as long as the process.
-            void* library = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-            if (!library) {
-                log::info(LogCategory::app, "GNOME's shortcuts are not read: {}", dlerror());
-                return g;
-            }
-            const auto load = [library](auto& function, const char* name) {
-                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                    dlsym(library, name));
-            };
-            load(g.sourceGetDefault, "g_settings_schema_source_get_default");
-            load(g.sourceLookup, "g_settings_schema_source_lookup");
-            load(g.schemaHasKey, "g_settings_schema_has_key");
-            load(g.schemaUnref, "g_settings_schema_unref");
-            load(g.settingsNewFull, "g_settings_new_full");
-            load(g.settingsGetStrv, "g_settings_get_strv");
-            return g;
-        }();
-        return gio;
-    }
-};
 
 std::string configHome() {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
@@ -222,27 +181,12 @@ std::vector<std::string> X11DesktopShortcuts::readXkbOptions() const {
 }
 
 std::vector<std::string> X11DesktopShortcuts::readGnomeAccelerators() const {
-    const Gio& gio = Gio::instance();
-    if (!gio.loaded()) return {};
-    // Only an installed schema may be opened: GSettings aborts the process on a missing one.
-    GSettingsSchemaSource* source = gio.sourceGetDefault();
-    GSettingsSchema* schema =
-        source ? gio.sourceLookup(source, options_.gnomeSchema.c_str(), TRUE) : nullptr;
-    if (!schema) {
-        log::info(LogCategory::app, "GNOME's input source shortcuts are not read: no schema {}",
-                  options_.gnomeSchema);
-        return {};
-    }
     std::vector<std::string> accelerators;
-    GSettings* settings = gio.settingsNewFull(schema, nullptr, nullptr);
     for (const char* key : kGnomeKeys) {
-        if (!gio.schemaHasKey(schema, key)) continue;
-        gchar** values = gio.settingsGetStrv(settings, key);
-        for (gchar** value = values; value && *value; ++value) accelerators.emplace_back(*value);
-        g_strfreev(values);
+        if (auto values = gsettings::readStrings(options_.gnomeSchema, key)) {
+            accelerators.insert(accelerators.end(), values->begin(), values->end());
+        }
     }
-    g_object_unref(settings);
-    gio.schemaUnref(schema);
     return accelerators;
 }
 

@@ -202,6 +202,12 @@ TEST_P(X11TextFields, AWrongLayoutWordIsCorrectedInPlace) {
     tavix_ = startTavix(*server_, home_);
     ASSERT_NE(tavix_, 0);
     XServer::Client client = startClient(*server_, GetParam(), "Ёж 🙂 ");
+    // Without a window manager Tavix learns of the new window in front by looking every 0.2 s.
+    const auto seen = Clock::now() + std::chrono::seconds(5);
+    while (server_->output(tavix_).find("Application in front: tavixtest") == std::string::npos &&
+           Clock::now() < seen) {
+        pause(0.05);
+    }
     pause(0.5);  // the client joins the accessibility bus
     server_->typeKeys("ghbdtn ", 0.03);
     EXPECT_TRUE(server_->waitForTextAndCaret(client, "Ёж 🙂 привет ", 12, 5))

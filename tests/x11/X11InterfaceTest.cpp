@@ -7,8 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "support/Localized.h"
 #include "support/ReleaseChannel.h"
@@ -71,11 +74,11 @@ protected:
     }
 
     // Starts tavix on the settings as they are.
-    pid_t spawnTavix() {
-        const pid_t tavix =
-            server_->spawn({TAVIX_EXECUTABLE}, {"XDG_CONFIG_HOME=" + home_ / "config",
-                                                "XDG_STATE_HOME=" + home_ / "state",
-                                                "TAVIX_TEST_RUN=", "TAVIX_DEBUG=1"});
+    pid_t spawnTavix(std::vector<std::string> env = {}) {
+        env.insert(env.end(),
+                   {"XDG_CONFIG_HOME=" + home_ / "config", "XDG_STATE_HOME=" + home_ / "state",
+                    "TAVIX_TEST_RUN=", "TAVIX_DEBUG=1"});
+        const pid_t tavix = server_->spawn({TAVIX_EXECUTABLE}, env);
         EXPECT_TRUE(waitForOutput(tavix, "pipeline ready", 20)) << server_->output(tavix);
         return tavix;
     }
@@ -146,6 +149,121 @@ TEST_F(X11Interface, WelcomeTrayPopoverMenuAndBadge) {
     server_->clickAt(icon->x + icon->width / 2, icon->y + icon->height / 2, 3);
     pause(0.5);
     screenshot("x11-menu.png");
+}
+
+// A returning user who keeps correction off, with a dark desktop theme: correction turned on in
+// the popover corrects the next word; the sensitivity chosen in the settings window reaches the
+// pipeline.
+TEST_F(X11Interface, PopoverAndSettingsWindowReachThePipelineInTheDarkTheme) {
+    XServer::Client client = server_->startXlibClient();
+    std::filesystem::create_directories(home_ / "config/tavix");
+    nlohmann::json settings{{"autoSwitchEnabled", false},
+                            {"hasSeenWelcome", true},
+                            {"lastWelcomeChannel", releaseChannelName(currentReleaseChannel())}};
+    writeFile(home_ / "config/tavix/settings.json", settings.dump());
+    const pid_t tavix = spawnTavix({"GTK_THEME=Adwaita:dark"});
+    EXPECT_TRUE(waitForOutput(tavix, "Colours: dark", 5)) << server_->output(tavix);
+    const auto icon = waitForWindow("Tavix", 5);
+    ASSERT_TRUE(icon) << server_->output(tavix) << windowTree();
+    const auto openPopover = [&] {
+        server_->clickAt(icon->x + icon->width / 2, icon->y + icon->height / 2);
+        return waitForWindow("Tavix quick settings", 5);
+    };
+
+    // Correction is off: the word stays.
+    server_->focus(client);
+    server_->typeKeys("ghbdtn ", 0.03);
+    ASSERT_TRUE(server_->waitForText(client, "ghbdtn ", 5)) << server_->text(client);
+
+    // The popover's switch, at the right end of its first row under the layout buttons.
+    auto popover = openPopover();
+    ASSERT_TRUE(popover) << server_->output(tavix);
+    screenshot("x11-popover-dark.png");
+    server_->clickAt(popover->x + popover->width - 22, popover->y + 88);
+    ASSERT_TRUE(waitForOutput(tavix, "Settings applied: correction on", 5))
+        << "the click missed the switch?\n"
+        << server_->output(tavix);
+    server_->click(client, 20, 20);
+    pause(2.5);  // the popover's keyboard grab read as a password prompt's until looked at again
+    // The click gave the popover the focus; without a window manager Tavix sees the focus come
+    // back by looking every 0.2 s.
+    server_->focus(client);
+    pause(0.5);
+    server_->typeKeys("ghbdtn ", 0.03);
+    ASSERT_TRUE(server_->waitForText(client, "ghbdtn привет ", 5)) << server_->text(client) << "\n"
+                                                                   << server_->output(tavix);
+
+    // The settings window from the popover's button at its lower left; its sensitivity menu.
+    popover = openPopover();
+    ASSERT_TRUE(popover) << server_->output(tavix);
+    server_->clickAt(popover->x + 50, popover->y + popover->height - 22);
+    const auto window = waitForWindow(localized("settings.title"), 5);
+    ASSERT_TRUE(window) << server_->output(tavix) << windowTree();
+    pause(0.5);
+    screenshot("x11-settings-dark.png");
+    server_->clickAt(window->x + 215, window->y + 173);
+    pause(0.5);
+    server_->tap(108);  // Down: from Balanced to Aggressive
+    const auto chosen = std::chrono::system_clock::now();
+    server_->tap(28);  // Return
+    ASSERT_TRUE(waitForOutput(tavix, "sensitivity aggressive", 5)) << server_->output(tavix);
+    // How long it took, from the log's own time of day (a figure for the record, not a limit:
+    // the tests do not time the machine).
+    const std::string output = server_->output(tavix);
+    const std::size_t line = output.rfind('\n', output.find("sensitivity aggressive")) + 1;
+    const std::time_t now = std::chrono::system_clock::to_time_t(chosen);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const double chosenSecond = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+                                std::chrono::duration<double>(chosen.time_since_epoch()).count() -
+                                static_cast<double>(now);
+    const double appliedSecond = std::stoi(output.substr(line + 11, 2)) * 3600.0 +
+                                 std::stoi(output.substr(line + 14, 2)) * 60.0 +
+                                 std::stod(output.substr(line + 17, 6));
+    std::printf("sensitivity reached the pipeline %.3f s after the key\n",
+                appliedSecond - chosenSecond);
+    EXPECT_NE(readFile(home_ / "config/tavix/settings.json").find("aggressive"), std::string::npos);
+}
+
+// The panic chord releases the keyboard and pauses Tavix; Resume in the popover takes the
+// keyboard back without a restart.
+TEST_F(X11Interface, ResumeInThePopoverEndsThePanicPause) {
+    XServer::Client client = server_->startXlibClient();
+    std::filesystem::create_directories(home_ / "config/tavix");
+    nlohmann::json settings{{"autoSwitchEnabled", true},
+                            {"hasSeenWelcome", true},
+                            {"lastWelcomeChannel", releaseChannelName(currentReleaseChannel())}};
+    writeFile(home_ / "config/tavix/settings.json", settings.dump());
+    const pid_t tavix = spawnTavix();
+    const auto icon = waitForWindow("Tavix", 5);
+    ASSERT_TRUE(icon) << server_->output(tavix) << windowTree();
+    server_->focus(client);
+    for (unsigned key : {evdev::kBackSpace, evdev::kReturn, evdev::kEscape})
+        server_->key(key, true);
+    for (unsigned key : {evdev::kEscape, evdev::kReturn, evdev::kBackSpace})
+        server_->key(key, false);
+    ASSERT_TRUE(waitForOutput(tavix, "Status: ⏸EN", 5)) << server_->output(tavix);
+    EXPECT_TRUE(waitForOutput(tavix, "click Resume in the tray icon's panel", 1));
+    server_->typeKeys("ghbdtn ", 0.03);
+    ASSERT_TRUE(server_->waitForText(client, "\nghbdtn ", 3)) << server_->text(client);
+
+    server_->clickAt(icon->x + icon->width / 2, icon->y + icon->height / 2);
+    const auto popover = waitForWindow("Tavix quick settings", 5);
+    ASSERT_TRUE(popover) << server_->output(tavix);
+    pause(0.3);
+    screenshot("x11-popover-paused.png");
+    // Resume: the button at the right of the "Paused" row, under the sensitivity.
+    server_->clickAt(popover->x + popover->width - 55, popover->y + 161);
+    ASSERT_TRUE(waitForOutput(tavix, "Status: EN", 5)) << "the click missed Resume?\n"
+                                                       << server_->output(tavix);
+    server_->click(client, 20, 20);
+    pause(2.5);  // the popover's keyboard grab read as a password prompt's until looked at again
+    server_->focus(client);
+    pause(0.5);
+    server_->typeKeys("ghbdtn ", 0.03);
+    EXPECT_TRUE(server_->waitForText(client, "\nghbdtn привет ", 5))
+        << server_->text(client) << "\n"
+        << server_->output(tavix);
 }
 
 }  // namespace

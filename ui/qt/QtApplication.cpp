@@ -4,6 +4,7 @@
 #include <QSystemTrayIcon>
 #include <cstdlib>
 
+#include "ui/qt/DesktopColorScheme.h"
 #include "ui/qt/QtRunLoop.h"
 
 namespace tavix {
@@ -15,11 +16,13 @@ struct QtApplication::Impl {
     char* argv[2] = {name, nullptr};
     std::unique_ptr<QApplication> application;
     std::shared_ptr<QtRunLoop> loop;
+    std::unique_ptr<DesktopColorScheme> colors;
 };
 
 QtApplication::QtApplication() : impl_(std::make_unique<Impl>()) {}
 
 QtApplication::~QtApplication() {
+    impl_->colors.reset();
     impl_->loop.reset();
     impl_->application.reset();
 }
@@ -44,6 +47,7 @@ std::unique_ptr<QtApplication> QtApplication::start(const std::string& display,
     // Closing the last window leaves the tray and the keyboard work running.
     QApplication::setQuitOnLastWindowClosed(false);
     impl.loop = QtRunLoop::create();
+    impl.colors = DesktopColorScheme::follow();
     return started;
 }
 
