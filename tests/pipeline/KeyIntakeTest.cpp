@@ -149,7 +149,7 @@ TEST(TypingGapBoundary, LateNoticesInsideAWordNeverHalfConvertIt) {
 struct ResumeCase {
     const char* name;
     std::vector<std::pair<std::string, nlohmann::json>> settings;  // at the start
-    std::function<void(Scene&)> resume;                             // after "ghb"
+    std::function<void(Scene&)> resume;                            // after "ghb"
 };
 
 class WatchingResumed : public testing::TestWithParam<ResumeCase> {};
@@ -167,15 +167,17 @@ TEST_P(WatchingResumed, InsideAWordLeavesItsRestAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pipeline, WatchingResumed,
-    testing::Values(
-        ResumeCase{"CorrectionSwitchedOn",
-                   {{"autoSwitchEnabled", false}},
-                   [](Scene& scene) { scene.session->settings().setBool("autoSwitchEnabled", true); }},
-        ResumeCase{"ApplicationNoLongerExcluded",
-                   {{"excludedApps", nlohmann::json::array({"org.example.editor"})}},
-                   [](Scene& scene) {
-                       scene.session->settings().setObject("excludedApps", nlohmann::json::array());
-                   }}),
+    testing::Values(ResumeCase{"CorrectionSwitchedOn",
+                               {{"autoSwitchEnabled", false}},
+                               [](Scene& scene) {
+                                   scene.session->settings().setBool("autoSwitchEnabled", true);
+                               }},
+                    ResumeCase{"ApplicationNoLongerExcluded",
+                               {{"excludedApps", nlohmann::json::array({"org.example.editor"})}},
+                               [](Scene& scene) {
+                                   scene.session->settings().setObject("excludedApps",
+                                                                       nlohmann::json::array());
+                               }}),
     caseName<ResumeCase>);
 
 TEST(TypingGapBoundary, ExactlyTwoSecondsIsNoGap) {
