@@ -13,6 +13,7 @@
 #include "app/AppDelegate.h"
 #include "app/Commands.h"
 #include "language/KeyboardLayoutManager.h"
+#include "platform/x11/GSettings.h"
 #include "platform/x11/LockFileInstances.h"
 #include "platform/x11/X11Backend.h"
 #include "platform/x11/X11Display.h"
@@ -82,7 +83,7 @@ int runX11Desktop(const Args& args) {
             std::fprintf(stderr, "tavix: %s\n", error.c_str());
             return 1;
         }
-        qt = QtApplication::start("", error);
+        qt = QtApplication::start("", error, gsettings::readString);
         if (!qt) log::warning(LogCategory::app, "No tray icon or windows: {}", error);
         restoreLostConnectionHandler();
     }

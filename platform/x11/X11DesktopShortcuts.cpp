@@ -11,8 +11,8 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/x11/GSettings.h"
 #include "platform/x11/X11Display.h"
-#include "support/GSettings.h"
 #include "support/Log.h"
 
 namespace tavix {

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QStyle>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/support/CaseNames.h"
 #include "tests/ui/QtTestSupport.h"
@@ -95,15 +98,27 @@ TEST(DesktopColorSchemeTest, AChosenQtPlatformThemeIsLeftToDecide) {
     const QPalette before = QApplication::palette();
     ::setenv("GTK_THEME", "Adwaita:dark", 1);
     ::setenv("QT_QPA_PLATFORMTHEME", "qt6ct", 1);
-    EXPECT_EQ(DesktopColorScheme::follow(), nullptr);
+    EXPECT_EQ(DesktopColorScheme::follow({}), nullptr);
     EXPECT_EQ(QApplication::palette(), before);
 
     ::unsetenv("QT_QPA_PLATFORMTHEME");
-    auto scheme = DesktopColorScheme::follow();
+    auto scheme = DesktopColorScheme::follow({});
     ASSERT_NE(scheme, nullptr);
     EXPECT_EQ(scheme->current(), kDark);
     EXPECT_LT(lightness(QPalette::Window), 0.25);
     ::unsetenv("GTK_THEME");
+    DesktopColorScheme::apply(kLight);
+
+    // GNOME's own settings, read through the desktop's reader.
+    std::vector<std::string> asked;
+    scheme = DesktopColorScheme::follow([&](const std::string& schema, const std::string& key) {
+        asked.push_back(schema + " " + key);
+        return key == "color-scheme" ? std::optional<std::string>("prefer-dark") : std::nullopt;
+    });
+    ASSERT_NE(scheme, nullptr);
+    EXPECT_EQ(scheme->current(), kDark);
+    EXPECT_EQ(asked, (std::vector<std::string>{"org.gnome.desktop.interface color-scheme",
+                                               "org.gnome.desktop.interface gtk-theme"}));
     DesktopColorScheme::apply(kLight);
 }
 

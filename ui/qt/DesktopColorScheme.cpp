@@ -12,7 +12,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "support/GSettings.h"
 #pragma push_macro("emit")
 #undef emit
 #include "support/Log.h"
@@ -128,7 +127,8 @@ QPalette darkPalette() {
     return palette;
 }
 
-std::unique_ptr<DesktopColorScheme> DesktopColorScheme::follow() {
+std::unique_ptr<DesktopColorScheme> DesktopColorScheme::follow(
+    const DesktopSettingReader& readSetting) {
     const char* platformTheme = std::getenv("QT_QPA_PLATFORMTHEME");
     if (platformTheme && *platformTheme) {
         log::info(LogCategory::app, "Colours: the Qt platform theme {} decides", platformTheme);
@@ -139,9 +139,10 @@ std::unique_ptr<DesktopColorScheme> DesktopColorScheme::follow() {
     if (const char* variable = std::getenv("GTK_THEME"); variable && *variable) {
         observed.gtkThemeVariable = variable;
     }
-    observed.gnomeColorScheme =
-        gsettings::readString("org.gnome.desktop.interface", "color-scheme");
-    observed.gnomeThemeName = gsettings::readString("org.gnome.desktop.interface", "gtk-theme");
+    if (readSetting) {
+        observed.gnomeColorScheme = readSetting("org.gnome.desktop.interface", "color-scheme");
+        observed.gnomeThemeName = readSetting("org.gnome.desktop.interface", "gtk-theme");
+    }
     scheme->update();
     scheme->askPortal();
     return scheme;

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ class QDBusVariant;
 namespace tavix {
 
 enum class ColorPreference { none, light, dark };
+
+// A string key of the desktop's settings (GSettings schema and key), when it has one.
+using DesktopSettingReader =
+    std::function<std::optional<std::string>(const std::string& schema, const std::string& key)>;
 
 // What the desktop says, each signal where it said anything.
 struct ColorSignals {
@@ -40,8 +45,8 @@ class DesktopColorScheme : public QObject {
     Q_OBJECT
 public:
     // Reads the preference, applies it to the application and follows the portal's changes.
-    // Null where a Qt platform theme was chosen.
-    static std::unique_ptr<DesktopColorScheme> follow();
+    // Null where a Qt platform theme was chosen. `readSetting` may be empty (no GNOME settings).
+    static std::unique_ptr<DesktopColorScheme> follow(const DesktopSettingReader& readSetting);
 
     ColorPreference current() const { return current_; }
     // Dark: Fusion with darkPalette(); otherwise the style's own palette.

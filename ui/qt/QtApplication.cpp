@@ -27,8 +27,8 @@ QtApplication::~QtApplication() {
     impl_->application.reset();
 }
 
-std::unique_ptr<QtApplication> QtApplication::start(const std::string& display,
-                                                    std::string& error) {
+std::unique_ptr<QtApplication> QtApplication::start(const std::string& display, std::string& error,
+                                                    SettingReader readSetting) {
     if (QCoreApplication::instance()) {
         error = "Qt is already running in this process";
         return nullptr;
@@ -47,7 +47,7 @@ std::unique_ptr<QtApplication> QtApplication::start(const std::string& display,
     // Closing the last window leaves the tray and the keyboard work running.
     QApplication::setQuitOnLastWindowClosed(false);
     impl.loop = QtRunLoop::create();
-    impl.colors = DesktopColorScheme::follow();
+    impl.colors = DesktopColorScheme::follow(readSetting);
     return started;
 }
 

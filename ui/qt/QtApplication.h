@@ -3,7 +3,9 @@
 // Qt headers.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "support/dispatch/Dispatch.h"
@@ -12,9 +14,15 @@ namespace tavix {
 
 class QtApplication {
 public:
+    // A string key of the desktop's settings (GSettings schema and key), when it has one.
+    using SettingReader = std::function<std::optional<std::string>(const std::string& schema,
+                                                                   const std::string& key)>;
+
     // Starts Qt on `display` (empty: $DISPLAY), which the caller has opened already. None, with
-    // the reason, when Qt's X11 platform cannot be used here.
-    static std::unique_ptr<QtApplication> start(const std::string& display, std::string& error);
+    // the reason, when Qt's X11 platform cannot be used here. `readSetting` tells the desktop's
+    // light or dark preference where its portal does not.
+    static std::unique_ptr<QtApplication> start(const std::string& display, std::string& error,
+                                                SettingReader readSetting = {});
     ~QtApplication();
     QtApplication(const QtApplication&) = delete;
     QtApplication& operator=(const QtApplication&) = delete;

@@ -1,4 +1,4 @@
-#include "support/GSettings.h"
+#include "platform/x11/GSettings.h"
 
 #include <dlfcn.h>
 #include <gio/gio.h>
