@@ -227,6 +227,7 @@ private:
 
     // Intake.
     std::optional<Event> handleChord(const Event& event, uint16_t keyCode, uint64_t flags);
+    bool isUndoKeyCode(uint16_t keyCode);
     std::optional<Event> handlePlainKey(const Event& event, uint16_t keyCode, uint64_t flags);
     void handleBackspace(uint64_t flags);
     void skipToWordBoundary(uint16_t keyCode, uint64_t flags);

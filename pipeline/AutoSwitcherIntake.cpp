@@ -2,6 +2,7 @@
 #include "language/KeyboardLayoutManager.h"
 #include "language/KeycodeTranslator.h"
 #include "pipeline/AutoSwitcher.h"
+#include "platform/ShortcutLetters.h"
 #include "support/Log.h"
 #include "support/Unicode.h"
 
@@ -38,12 +39,26 @@ std::optional<Event> AutoSwitcher::handleKeyEvent(const Event& event, EventType 
 std::optional<Event> AutoSwitcher::handleChord(const Event& event, uint16_t keyCode,
                                                uint64_t flags) {
     const uint64_t held = flags & kUndoChordMask;
-    if (keyCode == KeyCode::z && (held == EventFlags::command || held == EventFlags::control)) {
+    if ((held == EventFlags::command || held == EventFlags::control) && isUndoKeyCode(keyCode)) {
         handleUndoChord();
     } else {
         resetBuffer();
     }
     return event;
+}
+
+bool AutoSwitcher::isUndoKeyCode(uint16_t keyCode) {
+    // The key that types "z" where the application reads its shortcuts: on a German keyboard
+    // the one labelled Y; the key where US keyboards have Z would be Ctrl-Y there (redo).
+    std::vector<std::shared_ptr<const KeyLayout>> layouts{
+        translator_->layoutData(layouts_->currentSource())};
+    for (const KeyboardLayout& layout : layouts_->enabledLayouts()) {
+        layouts.push_back(translator_->layoutData(layout.source));
+    }
+    std::vector<const KeyLayout*> candidates;
+    for (const auto& layout : layouts) candidates.push_back(layout.get());
+    const uint32_t keyboardType = translator_->keyboardType();
+    return isUndoKey(keyCode, shortcutLayout(candidates, keyboardType), keyboardType);
 }
 
 std::optional<Event> AutoSwitcher::handlePlainKey(const Event& event, uint16_t keyCode,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/ShortcutLetters.h"
 #include "platform/xkb/KeyCodeTable.h"
 #include "support/Unicode.h"
 #include "support/dispatch/DispatchSupport.h"
@@ -352,7 +353,17 @@ void SimDesktop::deliver(const Event& event) {
             if (auto field = workspace_->focusedField()) {
                 auto source = inputSources_->current();
                 const KeyLayout* layout = source ? source->xkbLayout().get() : nullptr;
-                field->handleKeyEvent(event, layout, inputSources_->keyboardType());
+                // Shortcuts are read in a Latin layout, as the toolkits do.
+                std::vector<std::shared_ptr<const KeyLayout>> layouts{source ? source->layoutData()
+                                                                             : nullptr};
+                for (const InputSourceRef& enabled : inputSources_->enabledInputSources()) {
+                    layouts.push_back(enabled->layoutData());
+                }
+                std::vector<const KeyLayout*> candidates;
+                for (const auto& each : layouts) candidates.push_back(each.get());
+                const uint32_t keyboardType = inputSources_->keyboardType();
+                field->handleKeyEvent(event, layout, shortcutLayout(candidates, keyboardType),
+                                      keyboardType);
             }
             break;
         case EventType::leftMouseDown:

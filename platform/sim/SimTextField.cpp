@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ShortcutLetters.h"
 #include "support/Unicode.h"
 
 namespace tavix {
@@ -76,7 +77,7 @@ void SimTextField::setText(std::string_view utf8) {
 }
 
 void SimTextField::handleKeyEvent(const Event& event, const KeyLayout* layout,
-                                  uint32_t keyboardType) {
+                                  const KeyLayout* shortcutLayout, uint32_t keyboardType) {
     if (event.type != EventType::keyDown) return;
     SimGuard guard(*lock_);
     if (!event.unicodeText.empty()) {
@@ -85,7 +86,10 @@ void SimTextField::handleKeyEvent(const Event& event, const KeyLayout* layout,
         return;
     }
     if (event.flags & (EventFlags::command | EventFlags::control)) {
-        if (event.keyCode == KeyCode::z && !(event.flags & EventFlags::shift)) undo();
+        if (isUndoKey(event.keyCode, shortcutLayout, keyboardType) &&
+            !(event.flags & EventFlags::shift)) {
+            undo();
+        }
         return;
     }
     if (handleEditingKey(event)) return;

@@ -77,7 +77,9 @@ public:
     SimLock& lock() const { return *lock_; }
 
     // One event that reached the field through the session stream.
-    void handleKeyEvent(const Event& event, const KeyLayout* layout, uint32_t keyboardType);
+    // `shortcutLayout` reads Control and Command chords (null: the keys' US letters).
+    void handleKeyEvent(const Event& event, const KeyLayout* layout,
+                        const KeyLayout* shortcutLayout, uint32_t keyboardType);
 
     // Replaces the selection with the text (an insertion at the caret when nothing is selected).
     void insert(std::u16string_view text, int64_t source);

@@ -127,6 +127,38 @@ TEST(UndoScenario, TheUndoChordWithinFiveSecondsLearnsTheCorrectedWord) {
     }
 }
 
+// Applications read Ctrl+letter in the selected layout when it types Latin letters, else in the
+// first one listed that does (here: after the correction to "ru"): the undo chord is the key
+// that types "z" there. Where US keyboards have Z, a German keyboard has Y (Ctrl-Y: redo) and a
+// French one W (Ctrl-W: close the tab): neither undoes the correction or teaches the word.
+TEST(UndoScenario, TheUndoChordIsTheKeyThatTypesZWhereShortcutsAreRead) {
+    constexpr uint16_t kUsY = 16, kUsW = 13;  // the keys where US keyboards have Y and W
+    struct Case {
+        const char* name;
+        std::vector<std::string> layouts;  // "ghbdtn" is typed on the first, corrected to ru
+        uint16_t key;
+        bool undoes;
+    };
+    const Case cases[] = {
+        {"us: Z", {"us", "ru"}, KeyCode::z, true},
+        {"de: the key labelled Y", {"de", "ru"}, KeyCode::z, false},
+        {"de: the key labelled Z", {"de", "ru"}, kUsY, true},
+        {"fr: the key labelled W", {"fr", "ru"}, KeyCode::z, false},
+        {"fr: the key labelled Z", {"fr", "ru"}, kUsW, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoScene scene({.layouts = c.layouts, .start = c.layouts[0]});
+        scene.type("ghbdtn ", c.layouts[0]);
+        ASSERT_EQ(scene.text(), "привет ");
+        scene.chord(c.key, EventFlags::control);
+        // The application reads the chord the same way: its undo acted, or it did not.
+        EXPECT_EQ(scene.text() != "привет ", c.undoes);
+        EXPECT_EQ(scene.layout(), c.undoes ? c.layouts[0] : "ru");
+        EXPECT_EQ(scene.noSwitchWords(), c.undoes ? Words{"ghbdtn"} : Words{});
+    }
+}
+
 // "ри" and "ве" are doubtful alone and wait; "привет" decides the run and all three are converted.
 TEST(UndoScenario, TheUndoChordAfterARunLearnsTheWordsThatWaited) {
     UndoScene scene;
