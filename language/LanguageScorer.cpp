@@ -467,7 +467,14 @@ LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>&
                                                    const LanguageProfile* currentProfile,
                                                    std::optional<double> currentScore) const {
     const Candidate& best = candidates.front();
-    const Candidate* runnerUp = candidates.size() > 1 ? &candidates[1] : nullptr;
+    // Other layouts that type the same new text (ru and ua for most Russian words typed on us)
+    // are no rivals: whichever is chosen, the same text appears. When the best types what is
+    // on screen already, only the layout would change, and every rival still counts.
+    const bool changesText = best.word != currentWord;
+    const auto rival =
+        std::find_if(candidates.begin() + 1, candidates.end(),
+                     [&](const Candidate& c) { return !changesText || c.word != best.word; });
+    const Candidate* runnerUp = rival != candidates.end() ? &*rival : nullptr;
     const bool noConflict =
         std::none_of(candidates.begin(), candidates.end(),
                      [&](const Candidate& c) { return profiles_->isConflictWord(c.word); });

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Correction quality of `tavix simulate` on a text corpus, for each pair of languages and both
-# directions:
+# directions, and for the three layouts us,ru,ua:
 #   wrong→fixed  share of lines whose output equals the input when typing starts in the other
 #                layout of the pair (the typist types the text's own layout and never switches)
 #   right→changed share of lines changed at all when typing starts in the text's own layout
@@ -81,6 +81,18 @@ for pair in en/ru en/uk ru/uk; do
         printf '%-7s %-8s %-7s %14s %14s %7s\n' "$pair" "$layouts" "$text" \
             "$(percent "$fixed" "$typed")" "$(percent "$changed" "$typed_right")" "$typed"
     done
+done
+# Three layouts (common among Ukrainian and Russian speakers): wrong layout = typing starts in
+# the first other layout of the list.
+layouts=us,ru,ua
+for text in en ru uk; do
+    own=$(layout_of "$text")
+    other=us
+    [[ $own == us ]] && other=ru
+    read -r typed fixed _ < <(run "$text" "$layouts" "$other" "$own")
+    read -r typed_right _ changed < <(run "$text" "$layouts" "$own" "$own")
+    printf '%-7s %-8s %-7s %14s %14s %7s\n' "en/ru/uk" "$layouts" "$text" \
+        "$(percent "$fixed" "$typed")" "$(percent "$changed" "$typed_right")" "$typed"
 done
 awk '{ k += $1; c += $2 } END {
     if (c > 0) printf "%d simulated key presses in %.2f s of processor time: %d per second\n", k, c, k / c

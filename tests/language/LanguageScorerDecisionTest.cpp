@@ -307,6 +307,18 @@ INSTANTIATE_TEST_SUITE_P(
                      D::switched,
                      "ru"},
 
+        // Two layouts typing the same new text are one candidate, not rivals; typed text that
+        // another layout types alike still has its rival (only the layout would change).
+        DecisionCase{"same_new_text_on_two_layouts",
+                     {{"us", "vjlf", 0}, {"ru", "мода", 60, true}, {"ua", "мода", 57, true}},
+                     "us",
+                     D::switched,
+                     "ru"},
+        DecisionCase{"same_text_as_typed_on_another_layout",
+                     {{"us", "vjlf", 0}, {"ru", "мода", 38}, {"ua", "мода", 60, true}},
+                     "ru",
+                     D::ambiguous},
+
         // Nothing to judge.
         DecisionCase{"single_rendering", {{"us", "qwer", 0}}, "us", D::noProfiles},
         DecisionCase{
