@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "input/HotkeyMode.h"
+#include "input/KeyCombo.h"
 #include "language/SwitchDecision.h"
 
 namespace tavix {
@@ -73,6 +74,10 @@ std::optional<std::string> settingValueProblem(std::string_view key, const nlohm
     if (key == SettingsKeys::hotkeyModifier && !hotkeyModeFromRawValue(text)) {
         return "hotkeyModifier is one of doubleShift, control, option, command, ctrlSpace, "
                "cmdSpace, optCmdSpace, fn";
+    }
+    if (key == SettingsKeys::convertWordHotkey && !isKeyComboOff(text) && !parseKeyCombo(text)) {
+        return "convertWordHotkey is a key with modifiers (pause, shift+pause, ctrl+alt+space, "
+               "f1–f12, a letter or a digit) or none";
     }
     return std::nullopt;
 }

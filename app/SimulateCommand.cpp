@@ -20,6 +20,7 @@
 
 #include "app/SettingValues.h"
 #include "app/SimulatedSession.h"
+#include "input/KeyCombo.h"
 #include "language/SwitchDecision.h"
 #include "platform/Paths.h"
 #include "platform/xkb/XkbKeyLayout.h"
@@ -51,6 +52,9 @@ const char* kSimulateUsage =
     "                        words (each evaluated word with its decision and target)\n"
     "  --summary             totals on standard error, with key presses per second of wall-clock\n"
     "                        and of processor time\n"
+    "\n"
+    "{convert} in a line presses the hotkey that converts the words just typed into the next\n"
+    "layout (convertWordHotkey: Pause unless --set says otherwise).\n"
     "\n"
     "Exit status: 0 every line typed, 3 some lines skipped (not UTF-8, or characters no given\n"
     "layout types; each named on standard error), 2 a mistake on the command line, 1 a failure.\n";
@@ -248,6 +252,16 @@ int runSimulateCommand(const Args& args, std::istream& in, std::ostream& out, st
         keyLayouts.emplace_back(id, std::move(layout));
     }
     SimulatedTypist typist(keyLayouts, options->typeAs);
+    // "{convert}" presses the conversion hotkey the run has: the default or a --set one.
+    std::string convertHotkey = "pause";
+    for (const auto& [key, value] : options->settings) {
+        if (key == SettingsKeys::convertWordHotkey && value.is_string()) {
+            convertHotkey = value.get<std::string>();
+        }
+    }
+    if (std::optional<KeyCombo> combo = parseKeyCombo(convertHotkey)) {
+        typist.setConvertHotkey(SimKeyStroke{combo->keyCode, combo->modifiers});
+    }
 
     RunDirectory directory;
     if (directory.path().empty()) {

@@ -53,9 +53,31 @@ std::optional<std::size_t> SimulatedTypist::firstLayoutTyping(char32_t character
 std::variant<std::vector<SimKeyStroke>, SimulatedTypist::Failure> SimulatedTypist::keyStrokes(
     std::string_view text) {
     const std::u32string characters = decodeUtf8(text);
+    const std::u32string escape = decodeUtf8(kConvertEscape);
     std::vector<SimKeyStroke> strokes;
     strokes.reserve(characters.size());
     std::size_t previousWordLayout = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t found =
+            convertHotkey_ ? characters.find(escape, start) : std::u32string::npos;
+        const std::u32string_view part =
+            std::u32string_view(characters)
+                .substr(start,
+                        found == std::u32string::npos ? std::u32string::npos : found - start);
+        if (std::optional<Failure> failure = appendStrokes(part, previousWordLayout, strokes)) {
+            return *failure;
+        }
+        if (found == std::u32string::npos) break;
+        strokes.push_back(*convertHotkey_);
+        start = found + escape.size();
+    }
+    return strokes;
+}
+
+std::optional<SimulatedTypist::Failure> SimulatedTypist::appendStrokes(
+    std::u32string_view characters, std::size_t& previousWordLayout,
+    std::vector<SimKeyStroke>& strokes) {
     std::size_t i = 0;
     while (i < characters.size()) {
         // A word is a run of characters up to the next whitespace; the characters between words
@@ -101,7 +123,7 @@ std::variant<std::vector<SimKeyStroke>, SimulatedTypist::Failure> SimulatedTypis
         }
         i = end;
     }
-    return strokes;
+    return std::nullopt;
 }
 
 // --- Session -------------------------------------------------------------------------------

@@ -46,10 +46,16 @@ public:
         char32_t character = 0;
         std::string message;  // says which character no enabled layout types
     };
-    // The key presses that type the text, or why it cannot be typed.
+    // The key presses that type the text, or why it cannot be typed. kConvertEscape in the text
+    // presses the conversion hotkey, when one is set.
     std::variant<std::vector<SimKeyStroke>, Failure> keyStrokes(std::string_view text);
+    static constexpr std::string_view kConvertEscape = "{convert}";
+    void setConvertHotkey(std::optional<SimKeyStroke> stroke) { convertHotkey_ = stroke; }
 
 private:
+    std::optional<Failure> appendStrokes(std::u32string_view characters,
+                                         std::size_t& previousWordLayout,
+                                         std::vector<SimKeyStroke>& strokes);
     std::optional<SimKeyStroke> strokeFor(std::size_t layout, char32_t character);
     std::optional<std::size_t> firstLayoutTyping(char32_t character);
 
@@ -57,6 +63,7 @@ private:
     std::optional<std::size_t> typeAs_;
     // (layout index, character) → its key, or none when the layout lacks it.
     std::unordered_map<uint64_t, std::optional<SimKeyStroke>> strokes_;
+    std::optional<SimKeyStroke> convertHotkey_;
 };
 
 class SimulatedSession {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "input/KeyCombo.h"
 #include "input/TapControl.h"
 #include "language/KeyboardLayoutManager.h"
 #include "language/KeycodeTranslator.h"
@@ -94,11 +95,14 @@ void AutoSwitcher::reloadSettings() {
     std::vector<std::string> excluded = settings_.arrayForKey(SettingsKeys::excludedApps);
     bool playSound = settings_.boolForKey(SettingsKeys::playSwitchSound);
     std::string soundName = settings_.stringForKey(SettingsKeys::switchSoundName).value_or("Tink");
-    onTapThread([excluded = std::move(excluded), playSound,
-                 soundName = std::move(soundName)](AutoSwitcher& self) {
+    std::optional<KeyCombo> convertHotkey =
+        parseKeyCombo(settings_.stringForKey(SettingsKeys::convertWordHotkey).value_or("none"));
+    onTapThread([excluded = std::move(excluded), playSound, soundName = std::move(soundName),
+                 convertHotkey](AutoSwitcher& self) {
         self.excludedApps_ = std::set<std::string>(excluded.begin(), excluded.end());
         self.cachedPlaySound_ = playSound;
         self.cachedSoundName_ = soundName;
+        self.convertWordHotkey_ = convertHotkey;
     });
 }
 
@@ -122,12 +126,16 @@ void AutoSwitcher::applySettings(bool paused) {
 // --- Notices -------------------------------------------------------------------------------
 
 void AutoSwitcher::noteContextChanged() {
-    onTapThread([](AutoSwitcher& self) { self.resetBuffer(); });
+    onTapThread([](AutoSwitcher& self) {
+        self.resetBuffer();
+        self.clearRecentRun();
+    });
 }
 
 void AutoSwitcher::noteMissedKeys() {
     onTapThread([](AutoSwitcher& self) {
         self.resetBuffer();
+        self.clearRecentRun();
         self.skippingToWordBoundary_ = true;
     });
 }
@@ -144,6 +152,7 @@ void AutoSwitcher::noteFrontmostApplication(std::optional<RunningApplication> ap
             self.updateFrontmostApp(std::nullopt, std::nullopt);
         }
         if (!endsWord) return;
+        self.clearRecentRun();
         // A notice that comes while a word is being typed may be late (a desktop that reports
         // focus changes by polling): letters typed in the new application are in the buffer
         // already. Judged from the rest, the word would be erased by the wrong count, so it is

@@ -33,6 +33,7 @@
 #include <variant>
 #include <vector>
 
+#include "input/KeyCombo.h"
 #include "language/KeyEntry.h"
 #include "language/LanguageProfileManager.h"
 #include "language/LanguageScorer.h"
@@ -104,6 +105,8 @@ public:
         std::optional<std::string> sourceLayoutID;
         std::optional<std::string> sourceWord;
         std::vector<std::string> sourceWords;
+        // A conversion the user asked for: undoing it teaches nothing.
+        bool onDemand = false;
     };
 
     // Builds the profiles for a set of enabled layout IDs, on the profile-loader queue. The
@@ -206,6 +209,8 @@ private:
         std::vector<std::string> trailingChars;
         // Multi-word only: called on the worker with `completed` once the replacement ends.
         std::function<void(bool completed)> completionHook;
+        // Asked for with the hotkey, not decided by the scorer.
+        bool onDemand = false;
     };
 
     // Thread hops. The block gets the AutoSwitcher and does nothing once it is gone.
@@ -228,6 +233,8 @@ private:
     // Intake.
     std::optional<Event> handleChord(const Event& event, uint16_t keyCode, uint64_t flags);
     bool isUndoKeyCode(uint16_t keyCode);
+    bool isUndoChord(uint16_t keyCode, uint64_t flags);
+    bool conversionIsRecent() const;
     std::optional<Event> handlePlainKey(const Event& event, uint16_t keyCode, uint64_t flags);
     void handleBackspace(uint64_t flags);
     void skipToWordBoundary(uint16_t keyCode, uint64_t flags);
@@ -268,6 +275,12 @@ private:
     // The keys held back during a replacement that start the next word.
     std::vector<KeyEntry> keysCarriedFromPendingEvents();
     void playSwitchSound(const std::string& name);
+
+    // Conversion on demand (AutoSwitcherConvert.cpp): the keys since the last click, Return,
+    // pause or correction, and the hotkey that retypes them in the next layout.
+    void noteRunKey(uint16_t keyCode, uint64_t flags, double now);
+    void clearRecentRun();
+    void convertRecentRun();
 
     // Deferral and multi-word rescue (AutoSwitcherDeferral.cpp).
     enum class RunOutcome { none, refused, dispatched };
@@ -364,6 +377,17 @@ private:
     // After missed keys: nothing is collected until a key ends a word.
     bool skippingToWordBoundary_ = false;
     DeferralWindow deferral_;
+    // Tap thread: conversion on demand.
+    std::optional<KeyCombo> convertWordHotkey_;
+    std::vector<KeyEntry> recentRun_;
+    std::string recentRunLayoutID_;
+    double recentRunLastKey_ = 0;
+    // The last conversion, while pressing the hotkey again cycles it through the layouts.
+    struct Conversion {
+        std::vector<KeyEntry> keys;
+        std::string shownLayoutID;  // the layout whose rendering stands on screen now
+    };
+    std::optional<Conversion> lastConversion_;
     std::vector<std::pair<const char*, double>> passSegments_;
     double passSegmentMark_ = 0;
 

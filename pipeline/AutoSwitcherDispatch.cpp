@@ -208,7 +208,10 @@ void AutoSwitcher::startReplacement(std::shared_ptr<const ReplacementPlan> plan)
         lastReplacement_.sourceLayoutID = plan->sourceLayoutID;
         lastReplacement_.targetLayoutID = plan->targetLayoutID;
         lastReplacement_.timestamp = now;
+        lastReplacement_.onDemand = plan->onDemand;
     }
+    // The keys typed so far no longer stand on screen as typed.
+    clearRecentRun();
     std::shared_ptr<TapControl> host = tap();
     if (host) host->beginBlocking(budget + kBlockingSlack);
 
@@ -279,6 +282,7 @@ void AutoSwitcher::completeReplacement(int generation,
         event.verified = outcome.verified && current;
         event.axFallback = outcome.axFallback;
         event.superseded = !current;
+        if (plan->onDemand) event.kind = "convert";
         record(std::move(event));
     }
     timeout->cancel();
@@ -300,6 +304,13 @@ void AutoSwitcher::completeReplacement(int generation,
     std::vector<KeyEntry> carried = keysCarriedFromPendingEvents();
     if (host) host->replayPendingEvents(true);
     buffer_.append(carried);
+    // The next word's keys held back meanwhile start the next run as well.
+    if (!carried.empty()) {
+        const std::optional<CurrentLayout> layout = layouts_->current();
+        recentRun_ = carried;
+        recentRunLayoutID_ = layout ? layout->id : std::string();
+        lastConversion_.reset();
+    }
     if (outcome.completed && contextValid && cachedPlaySound_) playSwitchSound(cachedSoundName_);
 }
 
@@ -377,6 +388,13 @@ void AutoSwitcher::onReplacementTimeout(int generation,
     std::vector<KeyEntry> carried = keysCarriedFromPendingEvents();
     if (host) host->replayPendingEvents(true);
     buffer_.append(carried);
+    // The next word's keys held back meanwhile start the next run as well.
+    if (!carried.empty()) {
+        const std::optional<CurrentLayout> layout = layouts_->current();
+        recentRun_ = carried;
+        recentRunLayoutID_ = layout ? layout->id : std::string();
+        lastConversion_.reset();
+    }
 }
 
 void AutoSwitcher::repostTrigger(const ReplacementType& request,
@@ -397,6 +415,7 @@ void AutoSwitcher::repostTrigger(const ReplacementType& request,
         keyCode = segments.back().triggerKeyCode;
         flags = segments.back().triggerFlags;
     }
+    if (character && character->empty()) return;  // nothing was swallowed
     if (character) {
         replacer_->postUnicodeKeyPress(utf8ToUtf16(*character));
     } else {

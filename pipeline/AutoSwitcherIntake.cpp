@@ -18,13 +18,26 @@ constexpr uint64_t kUndoChordMask =
 std::optional<Event> AutoSwitcher::handleKeyEvent(const Event& event, EventType type) {
     beginPass();
     if (type != EventType::keyDown) return event;
+    const bool ownWindow = cachedFrontmostPID_ && *cachedFrontmostPID_ == ownPid_;
+    if (!ownWindow) {
+        // Conversion on demand works whether or not automatic correction is on.
+        if (convertWordHotkey_ && convertWordHotkey_->matches(event.keyCode, event.flags)) {
+            convertRecentRun();
+            return std::nullopt;
+        }
+        noteRunKey(event.keyCode, event.flags, dispatch_.clock().now());
+    }
     // Nothing is corrected while correction is off or the profiles load, in an excluded
     // application, or in our own windows.
     const bool unwatched =
         !isEnabled_.load() || !isReady_ ||
         (cachedFrontmostBundleID_ && excludedApps_.contains(*cachedFrontmostBundleID_)) ||
-        (cachedFrontmostPID_ && *cachedFrontmostPID_ == ownPid_);
+        ownWindow;
     if (unwatched) {
+        // A conversion asked for while correction is off is undone by the same chord.
+        if (!ownWindow && isUndoChord(event.keyCode, event.flags) && conversionIsRecent()) {
+            handleUndoChord();
+        }
         noteUnwatchedKey(event.keyCode, event.flags);
         return event;
     }
@@ -38,13 +51,23 @@ std::optional<Event> AutoSwitcher::handleKeyEvent(const Event& event, EventType 
 
 std::optional<Event> AutoSwitcher::handleChord(const Event& event, uint16_t keyCode,
                                                uint64_t flags) {
-    const uint64_t held = flags & kUndoChordMask;
-    if ((held == EventFlags::command || held == EventFlags::control) && isUndoKeyCode(keyCode)) {
+    if (isUndoChord(keyCode, flags)) {
         handleUndoChord();
     } else {
         resetBuffer();
     }
     return event;
+}
+
+bool AutoSwitcher::isUndoChord(uint16_t keyCode, uint64_t flags) {
+    const uint64_t held = flags & kUndoChordMask;
+    return (held == EventFlags::command || held == EventFlags::control) && isUndoKeyCode(keyCode);
+}
+
+bool AutoSwitcher::conversionIsRecent() const {
+    std::lock_guard lock(replacementMetaLock_);
+    return lastReplacement_.onDemand &&
+           dispatch_.clock().now() - lastReplacement_.timestamp < kUndoWindow;
 }
 
 bool AutoSwitcher::isUndoKeyCode(uint16_t keyCode) {

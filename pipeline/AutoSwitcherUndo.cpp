@@ -24,6 +24,7 @@ void AutoSwitcher::handleUndoChord() {
     std::vector<std::string> words;
     std::optional<std::string> sourceLayoutID;
     std::optional<std::string> targetLayoutID;
+    bool conversion = false;
     {
         std::lock_guard lock(replacementMetaLock_);
         // Typing since the correction means the chord undoes that typing, not the correction.
@@ -31,6 +32,7 @@ void AutoSwitcher::handleUndoChord() {
             words = lastReplacement_.sourceWords;
             sourceLayoutID = lastReplacement_.sourceLayoutID;
             targetLayoutID = lastReplacement_.targetLayoutID;
+            conversion = lastReplacement_.onDemand;
         }
     }
     UndoEvent event;
@@ -42,7 +44,9 @@ void AutoSwitcher::handleUndoChord() {
     learnExplicitUndo(words);
     // The chord passes on and the application's undo restores the text as typed; the layout it
     // was typed in comes back with it, so the next word is typed where the user left off.
-    if (!words.empty() && sourceLayoutID && targetLayoutID && *sourceLayoutID != *targetLayoutID) {
+    // A conversion the user asked for teaches nothing when undone, but its layout goes back too.
+    if ((!words.empty() || conversion) && sourceLayoutID && targetLayoutID &&
+        *sourceLayoutID != *targetLayoutID) {
         onMainThread([source = *sourceLayoutID, target = *targetLayoutID](AutoSwitcher& self) {
             self.revertLayoutAfterUndo(source, target);
         });

@@ -54,6 +54,8 @@ constexpr uint16_t rightCommand = 54, rightShift = 60, rightOption = 61, rightCo
 constexpr uint16_t function = 63, keypadEnter = 76;
 constexpr uint16_t leftArrow = 123, rightArrow = 124, downArrow = 125, upArrow = 126;
 constexpr uint16_t forwardDelete = 117, home = 115, end = 119, pageUp = 116, pageDown = 121;
+// Pause/Break of a PC keyboard: Mac keyboards have none, so it takes a code they leave unused.
+constexpr uint16_t pause = 108;
 // The key a synthetic event that types text is posted on; the text, not the key, is what counts.
 constexpr uint16_t unicodeCarrier = a;
 }  // namespace KeyCode

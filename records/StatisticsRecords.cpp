@@ -49,6 +49,7 @@ Json encode(const ReplacementEvent& event) {
     putOptional(json, "verified", event.verified);
     putOptional(json, "axFallback", event.axFallback);
     putOptional(json, "superseded", event.superseded);
+    putOptional(json, "kind", event.kind);
     return json;
 }
 

@@ -41,6 +41,8 @@ struct ReplacementEvent {
     std::optional<bool> verified;
     std::optional<std::string> axFallback;
     std::optional<bool> superseded;
+    // "convert": the user asked for it with the hotkey; none: an automatic correction.
+    std::optional<std::string> kind;
 };
 
 struct UndoEvent {

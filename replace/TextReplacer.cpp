@@ -327,6 +327,7 @@ bool TextReplacer::replayEntries(Run& run, const std::vector<KeyEntry>& entries)
 }
 
 void TextReplacer::deliverTrigger(Run& run, const WordSegment& segment) {
+    if (segment.triggerChar && segment.triggerChar->empty()) return;
     if (segment.triggerChar) {
         postUnicodeKeyPress(utf8ToUtf16(*segment.triggerChar));
     } else {

@@ -17,7 +17,8 @@ struct WordSegment {
     std::vector<KeyEntry> entries;  // the keys of the word as typed
     uint16_t triggerKeyCode = 0;    // the key that ended this word
     uint64_t triggerFlags = 0;      // its modifier flags, masked like KeyEntry flags
-    // What the trigger key types in the target layout; typed in its place when present.
+    // What the trigger key types in the target layout; typed in its place when present. Empty:
+    // nothing is typed (a conversion the user asked for has no swallowed key to deliver).
     std::optional<std::string> triggerChar;
     std::optional<std::string> targetWord;  // the word converted to the target layout
     std::optional<std::string> sourceWord;  // the word as typed and shown on screen

@@ -25,6 +25,9 @@ struct SettingsKeys {
     static constexpr const char* playSwitchSound = "playSwitchSound";
     static constexpr const char* switchSoundName = "switchSoundName";
     static constexpr const char* hotkeyModifier = "hotkeyModifier";
+    // The key that converts the word (or the run of words) just typed: "pause", "shift+f12"…;
+    // "none" turns it off.
+    static constexpr const char* convertWordHotkey = "convertWordHotkey";
     static constexpr const char* triggerSpace = "triggerSpace";
     static constexpr const char* triggerTab = "triggerTab";
     static constexpr const char* triggerEnter = "triggerEnter";

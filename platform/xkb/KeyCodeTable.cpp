@@ -138,6 +138,8 @@ constexpr Key kKeys[] = {
     {105, KEY_F13, 0x68},
     {107, KEY_F14, 0x69},
     {113, KEY_F15, 0x6A},
+    // PC keys Mac keyboards lack, on codes macOS leaves unused.
+    {108, KEY_PAUSE, 0x48},
     {106, KEY_F16, 0x6B},
     {64, KEY_F17, 0x6C},
     {79, KEY_F18, 0x6D},

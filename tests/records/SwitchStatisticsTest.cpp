@@ -60,8 +60,9 @@ TEST_F(SwitchStatisticsTest, EachRecordIsOneJsonLineWithItsFields) {
                                    "ru",
                                    "org.gnome.gedit"};
     WordAnalysisEvent bareAnalysis{"B", t, "z", 1, "ru", {}, SwitchDecision::tooShort, {}, {}};
-    ReplacementEvent axReplacement{"C", t, 6, "us", "ru", 42.5, true, "ax", true, {}, false};
-    ReplacementEvent bareReplacement{"D", t, 3, "ru", "us", 7, false, {}, {}, {}, {}};
+    ReplacementEvent axReplacement{"C",  t,    6,    "us", "ru",  42.5,
+                                   true, "ax", true, {},   false, "convert"};
+    ReplacementEvent bareReplacement{"D", t, 3, "ru", "us", 7, false, {}, {}, {}, {}, {}};
     const std::vector<std::pair<StatisticsRecord, json>> table{
         {fullAnalysis,
          {{"id", "A"},
@@ -99,7 +100,8 @@ TEST_F(SwitchStatisticsTest, EachRecordIsOneJsonLineWithItsFields) {
           {"success", true},
           {"path", "ax"},
           {"verified", true},
-          {"superseded", false}}},  // no "axFallback"
+          {"superseded", false},
+          {"kind", "convert"}}},  // no "axFallback"
         {bareReplacement,
          {{"id", "D"},
           {"timestamp", "2024-05-01T12:34:56Z"},

@@ -323,6 +323,22 @@ TEST_F(X11KeyboardPath, ASecondTavixQuitsAndSigtermEndsTheFirstAsQuitDoes) {
     EXPECT_NE(startTavix(), 0);
 }
 
+// Automatic correction off: the word stays until the user presses Pause, which retypes it in
+// the next layout and selects that layout.
+TEST_F(X11KeyboardPath, PauseConvertsTheWordJustTyped) {
+    XServer::Client client = server_->startXlibClient();
+    std::filesystem::create_directories(home_ / "config/tavix");
+    writeFile(home_ / "config/tavix/settings.json", R"({"autoSwitchEnabled": false})");
+    ASSERT_NE(startTavix(), 0);
+    server_->typeKeys("ghbdtn ", 0.03);
+    ASSERT_TRUE(server_->waitForText(client, "ghbdtn ", 3)) << server_->text(client);
+    pause(0.3);
+    server_->tap(119);  // Pause
+    EXPECT_TRUE(server_->waitForText(client, "привет ", 5)) << server_->text(client) << "\n"
+                                                            << server_->output(tavix_);
+    EXPECT_EQ(server_->currentGroup(), 1);
+}
+
 TEST_F(X11KeyboardPath, PanicChordReleasesTheKeyboardAndPausesTavix) {
     XServer::Client client = server_->startXlibClient();
     ASSERT_NE(startTavix(), 0);

@@ -79,10 +79,10 @@ TEST(KeyCodeTable, CoversThePcKeyboard) {
     }
     for (uint32_t evdev = KEY_HOME; evdev <= KEY_DELETE; ++evdev) keys.push_back(evdev);
     keys.insert(keys.end(), {KEY_102ND, KEY_F11, KEY_F12, KEY_KPENTER, KEY_RIGHTCTRL, KEY_KPSLASH,
-                             KEY_RIGHTALT, KEY_LEFTMETA, KEY_RIGHTMETA});
+                             KEY_RIGHTALT, KEY_LEFTMETA, KEY_RIGHTMETA, KEY_PAUSE});
     for (uint32_t evdev : keys) EXPECT_TRUE(macKeyCodeFromEvdev(evdev)) << "evdev " << evdev;
 
-    for (uint32_t evdev : {KEY_RESERVED, KEY_SCROLLLOCK, KEY_SYSRQ, KEY_PAUSE, KEY_MAX + 1}) {
+    for (uint32_t evdev : {KEY_RESERVED, KEY_SCROLLLOCK, KEY_SYSRQ, KEY_MAX + 1}) {
         EXPECT_FALSE(macKeyCodeFromEvdev(evdev)) << "evdev " << evdev;
     }
 }

@@ -1,0 +1,149 @@
+// Conversion on demand: the keys of the words typed since the last click, Return, pause or
+// correction are kept whether or not automatic correction is on, and the hotkey retypes them
+// as the next enabled layout types them (again: the one after that), through the same
+// replacement as a correction.
+#include "language/KeyboardLayoutManager.h"
+#include "language/KeycodeTranslator.h"
+#include "pipeline/AutoSwitcher.h"
+#include "support/Log.h"
+#include "support/Unicode.h"
+
+namespace tavix {
+namespace {
+
+// Longer runs are cut at the front: nobody converts a paragraph with this key.
+constexpr std::size_t kMaxRunKeys = 200;
+constexpr uint64_t kChordFlags = EventFlags::command | EventFlags::control;
+
+}  // namespace
+
+void AutoSwitcher::noteRunKey(uint16_t keyCode, uint64_t flags, double now) {
+    // A pause starts a new run with the next key; any key ends a conversion's cycle.
+    if (now - recentRunLastKey_ > kTypingGap) recentRun_.clear();
+    recentRunLastKey_ = now;
+    lastConversion_.reset();
+    const bool breaks = (flags & kChordFlags) || bufferClearKeyCodes().contains(keyCode) ||
+                        keyCode == KeyCode::returnKey || keyCode == KeyCode::keypadEnter ||
+                        keyCode == KeyCode::tab;
+    if (breaks) {
+        recentRun_.clear();
+        return;
+    }
+    if (keyCode == KeyCode::deleteKey) {
+        if (flags & EventFlags::alternate) {
+            recentRun_.clear();
+        } else if (!recentRun_.empty()) {
+            recentRun_.pop_back();
+        }
+        return;
+    }
+    const std::optional<CurrentLayout> current = layouts_->current();
+    const std::string layoutID = current ? current->id : std::string();
+    // Keys typed in another layout than the run's start a run of their own.
+    if (recentRun_.empty() || layoutID != recentRunLayoutID_) {
+        recentRun_.clear();
+        recentRunLayoutID_ = layoutID;
+    }
+    // A key that types nothing here (a function key): what it did is unknown.
+    if (!translator_->character(keyCode, flags, layouts_->currentSource())) {
+        recentRun_.clear();
+        return;
+    }
+    recentRun_.push_back(KeyEntry::fromEvent(keyCode, flags));
+    if (recentRun_.size() > kMaxRunKeys) recentRun_.erase(recentRun_.begin());
+}
+
+void AutoSwitcher::clearRecentRun() {
+    recentRun_.clear();
+    lastConversion_.reset();
+}
+
+void AutoSwitcher::convertRecentRun() {
+    if (isCurrentlyReplacing_) return;
+    std::vector<KeyEntry> keys = lastConversion_ ? lastConversion_->keys : recentRun_;
+    const std::string shownID =
+        lastConversion_ ? lastConversion_->shownLayoutID : recentRunLayoutID_;
+    const std::vector<KeyboardLayout> enabled = layouts_->enabledLayouts();
+    std::size_t index = 0;
+    while (index < enabled.size() && enabled[index].id != shownID) ++index;
+    if (keys.empty() || enabled.size() < 2 || index == enabled.size()) {
+        log::info(LogCategory::pipeline, "Convert: nothing typed to convert");
+        return;
+    }
+    const KeyboardLayout& shown = enabled[index];
+    const KeyboardLayout& target = enabled[(index + 1) % enabled.size()];
+    auto isSpace = [&](const KeyEntry& key) {
+        return translator_->character(key.keyCode, key.flags, shown.source) == " ";
+    };
+
+    // The words and the single spaces between them as they stand on screen; spaces before the
+    // first word stay, and so does everything before a double space.
+    struct Piece {
+        std::vector<KeyEntry> word;
+        std::vector<KeyEntry> spaces;
+    };
+    std::vector<Piece> pieces;
+    for (const KeyEntry& key : keys) {
+        if (isSpace(key)) {
+            if (!pieces.empty()) pieces.back().spaces.push_back(key);
+            continue;
+        }
+        if (pieces.empty() || !pieces.back().spaces.empty()) {
+            if (!pieces.empty() && pieces.back().spaces.size() > 1) pieces.clear();
+            pieces.emplace_back();
+        }
+        pieces.back().word.push_back(key);
+    }
+    if (pieces.empty()) return;
+
+    MultiWordReplacement request;
+    int entryCount = 0;
+    std::vector<std::string> shownWords;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& piece = pieces[i];
+        WordSegment segment;
+        segment.entries = piece.word;
+        segment.sourceWord = translator_->string(piece.word, shown.source);
+        segment.targetWord = translator_->string(piece.word, target.source);
+        if (!segment.sourceWord || !segment.targetWord) {
+            log::info(LogCategory::pipeline, "Convert: a word does not translate into {}",
+                      target.id);
+            return;
+        }
+        shownWords.push_back(*segment.sourceWord);
+        if (i + 1 < pieces.size()) {
+            segment.triggerKeyCode = piece.spaces.front().keyCode;
+            segment.triggerFlags = piece.spaces.front().flags;
+            segment.triggerSourceChar = " ";
+        } else {
+            // Nothing was swallowed: the spaces after the last word stand on screen already.
+            segment.triggerChar = "";
+        }
+        entryCount += static_cast<int>(piece.word.size());
+        request.segments.push_back(std::move(segment));
+    }
+
+    // Words waiting for their neighbours are part of what is converted now.
+    resetBuffer();
+    lastReplacedWord_.reset();
+    {
+        std::lock_guard lock(replacementMetaLock_);
+        lastReplacement_.sourceWord = shownWords.front();
+        lastReplacement_.sourceWords.clear();
+    }
+    log::info(LogCategory::pipeline, "Convert: {} word(s) from {} to {}", request.segments.size(),
+              shown.id, target.id);
+
+    auto plan = std::make_shared<ReplacementPlan>();
+    plan->request = std::move(request);
+    plan->sourceLayoutID = shown.id;
+    plan->targetLayoutID = target.id;
+    plan->entryCount = entryCount;
+    plan->trailingCount = static_cast<int>(pieces.back().spaces.size());
+    plan->trailingChars.assign(pieces.back().spaces.size(), " ");
+    plan->onDemand = true;
+    startReplacement(std::move(plan));
+    lastConversion_ = Conversion{std::move(keys), target.id};
+}
+
+}  // namespace tavix

@@ -1,0 +1,169 @@
+// Conversion on demand on the simulated desktop: the hotkey (Pause) retypes the word or the
+// words just typed in the next layout, cycling through the enabled layouts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/SettingsStore.h"
+#include "tests/pipeline/PipelineTestSupport.h"
+
+namespace tavix {
+namespace {
+
+using pipelinetest::Scene;
+using pipelinetest::SceneOptions;
+
+// Automatic correction off: only the hotkey changes text.
+SceneOptions correctionOff(std::vector<std::string> layouts = {"us", "ru"}) {
+    return {.layouts = std::move(layouts), .settings = {{"autoSwitchEnabled", false}}};
+}
+
+void convert(Scene& scene) {
+    scene.press(KeyCode::pause);
+    scene.wait(0.5);
+}
+
+TEST(ConvertOnDemand, TheWordOrTheWordsJustTypedComeOutInTheNextLayout) {
+    struct Case {
+        const char* name;
+        const char* typed;  // on us
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a word and its space", "ghbdtn ", "привет "},
+        {"a word still being typed", "ghbdtn", "привет"},
+        {"the run of words", "ghbdtn vbh ", "привет мир "},
+        {"capitals and punctuation keys", "Ghbdtn? ", "Привет, "},
+        {"only what follows a double space", "ghbdtn  vbh", "ghbdtn  мир"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(correctionOff());
+        scene.type(c.typed, "us");
+        ASSERT_EQ(scene.text(), c.typed) << "correction is off";
+        convert(scene);
+        EXPECT_EQ(scene.text(), c.expected);
+        EXPECT_EQ(scene.layout(), "ru");
+        // The run goes on from the converted text in the new layout.
+        scene.type("!", "ru");
+        EXPECT_EQ(scene.text(), std::string(c.expected) + "!");
+    }
+}
+
+TEST(ConvertOnDemand, PressingAgainCyclesThroughTheLayouts) {
+    Scene scene(correctionOff({"us", "ru", "ua"}));
+    scene.type("vs ", "us");
+    const char* expected[] = {"мы ", "мі ", "vs ", "мы "};
+    const char* layouts[] = {"ru", "ua", "us", "ru"};
+    for (int press = 0; press < 4; ++press) {
+        SCOPED_TRACE(press);
+        convert(scene);
+        EXPECT_EQ(scene.text(), expected[press]);
+        EXPECT_EQ(scene.layout(), layouts[press]);
+    }
+}
+
+// Nothing to convert: the key does nothing and nothing is lost.
+TEST(ConvertOnDemand, AfterAClickReturnOrPauseThereIsNothingToConvert) {
+    struct Case {
+        const char* name;
+        void (*breakRun)(Scene&);
+    };
+    const Case cases[] = {
+        {"a click",
+         [](Scene& scene) {
+             scene.clickLater(0.1);
+             scene.wait(0.3);
+         }},
+        {"a pause of three seconds then a key that types nothing",
+         [](Scene& scene) {
+             scene.wait(3);
+             scene.press(KeyCode::leftArrow);
+         }},
+        {"Return", [](Scene& scene) { scene.press(KeyCode::returnKey); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(correctionOff());
+        scene.type("ghbdtn ", "us");
+        c.breakRun(scene);
+        const std::string before = scene.text();
+        convert(scene);
+        EXPECT_EQ(scene.text(), before);
+        EXPECT_EQ(scene.layout(), "us");
+        EXPECT_TRUE(scene.replacements().empty());
+    }
+}
+
+// A password field's keys never reach Tavix: nothing there is ever converted.
+TEST(ConvertOnDemand, APasswordFieldIsNeverConverted) {
+    Scene scene(correctionOff());
+    SimTextField& password = scene.desktop().workspace().addTextField(
+        scene.session->field().pid(), {.text = "", .password = true});
+    scene.desktop().clickField(password);
+    scene.wait(3);  // secure input is looked at every 2 s
+    scene.type("ghbdtn ", "us");
+    convert(scene);
+    EXPECT_EQ(password.text(), "ghbdtn ");
+    EXPECT_EQ(scene.layout(), "us");
+    EXPECT_TRUE(scene.replacements().empty());
+}
+
+// The last word is converted even after a long pause: a pause starts a new run only with the
+// next key.
+TEST(ConvertOnDemand, APauseBeforeTheHotkeyKeepsTheWord) {
+    Scene scene(correctionOff());
+    scene.type("ghbdtn ", "us");
+    scene.wait(10);
+    convert(scene);
+    EXPECT_EQ(scene.text(), "привет ");
+}
+
+// Undone with Ctrl-Z within five seconds: the application's undo restores the text, the layout
+// goes back, and nothing is learned.
+TEST(ConvertOnDemand, UndoRestoresTheLayoutAndTeachesNothing) {
+    Scene scene(correctionOff());
+    scene.type("ghbdtn ", "us");
+    convert(scene);
+    ASSERT_EQ(scene.text(), "привет ");
+    scene.press(KeyCode::z, EventFlags::control);
+    scene.wait(0.5);
+    EXPECT_NE(scene.text(), "привет ");
+    EXPECT_EQ(scene.layout(), "us");
+    EXPECT_TRUE(scene.session->settings().arrayForKey("noSwitchWords").empty());
+}
+
+// With correction on the hotkey still converts what correction left alone, and the record says
+// it was asked for.
+TEST(ConvertOnDemand, WithCorrectionOnAWordLeftAloneIsConvertedAndRecordedAsAConversion) {
+    Scene scene({.recordStatistics = true});
+    scene.type("hello ", "us");
+    ASSERT_EQ(scene.text(), "hello ");
+    convert(scene);
+    EXPECT_EQ(scene.text(), "руддщ ");
+    ASSERT_EQ(scene.replacements().size(), 1u);
+    EXPECT_EQ(scene.replacements()[0].kind, "convert");
+    EXPECT_TRUE(scene.replacements()[0].success);
+}
+
+TEST(ConvertOnDemand, TheHotkeyCanBeChangedOrTurnedOff) {
+    {
+        Scene scene(
+            {.settings = {{"autoSwitchEnabled", false}, {"convertWordHotkey", "ctrl+alt+space"}}});
+        scene.type("ghbdtn ", "us");
+        scene.press(KeyCode::space, EventFlags::control | EventFlags::alternate);
+        scene.wait(0.5);
+        EXPECT_EQ(scene.text(), "привет ");
+    }
+    {
+        Scene scene({.settings = {{"autoSwitchEnabled", false}, {"convertWordHotkey", "none"}}});
+        scene.type("ghbdtn ", "us");
+        convert(scene);
+        EXPECT_EQ(scene.text(), "ghbdtn ");
+        EXPECT_EQ(scene.layout(), "us");
+    }
+}
+
+}  // namespace
+}  // namespace tavix
