@@ -54,6 +54,23 @@ protected:
         return false;
     }
 
+    // Gives the client the focus and waits until Tavix has it in front: without a window
+    // manager Tavix looks every 0.2 s, and keys typed before then count as typed in the
+    // window that had the focus (the popover, when it was clicked).
+    void focusClient(const XServer::Client& client, pid_t tavix) {
+        server_->focus(client);
+        const std::string mark = "Application in front: ";
+        for (double waited = 0; waited < 3; waited += 0.05) {
+            const std::string output = server_->output(tavix);
+            const std::size_t last = output.rfind(mark);
+            if (last == std::string::npos ||
+                output.compare(last + mark.size(), 15, "tavixtestclient") == 0) {
+                return;
+            }
+            pause(0.05);
+        }
+    }
+
     // The window tree, for a failure's message.
     std::string windowTree() {
         const std::string command = "xwininfo -display " + server_->display() + " -root -tree";
@@ -135,7 +152,7 @@ TEST_F(X11Interface, WelcomeTrayPopoverMenuAndBadge) {
     pause(2.5);
 
     // A correction: the tray shows RU and the badge appears at the pointer, then fades.
-    server_->focus(client);
+    focusClient(client, tavix);
     server_->typeKeys("ghbdtn ", 0.03);
     ASSERT_TRUE(server_->waitForText(client, "привет ", 5)) << server_->text(client) << "\n"
                                                             << server_->output(tavix);
@@ -185,10 +202,7 @@ TEST_F(X11Interface, PopoverAndSettingsWindowReachThePipelineInTheDarkTheme) {
         << server_->output(tavix);
     server_->click(client, 20, 20);
     pause(2.5);  // the popover's keyboard grab read as a password prompt's until looked at again
-    // The click gave the popover the focus; without a window manager Tavix sees the focus come
-    // back by looking every 0.2 s.
-    server_->focus(client);
-    pause(0.5);
+    focusClient(client, tavix);
     server_->typeKeys("ghbdtn ", 0.03);
     ASSERT_TRUE(server_->waitForText(client, "ghbdtn привет ", 5)) << server_->text(client) << "\n"
                                                                    << server_->output(tavix);
@@ -258,8 +272,7 @@ TEST_F(X11Interface, ResumeInThePopoverEndsThePanicPause) {
                                                        << server_->output(tavix);
     server_->click(client, 20, 20);
     pause(2.5);  // the popover's keyboard grab read as a password prompt's until looked at again
-    server_->focus(client);
-    pause(0.5);
+    focusClient(client, tavix);
     server_->typeKeys("ghbdtn ", 0.03);
     EXPECT_TRUE(server_->waitForText(client, "\nghbdtn привет ", 5))
         << server_->text(client) << "\n"
