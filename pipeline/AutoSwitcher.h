@@ -279,7 +279,9 @@ private:
     // Conversion on demand (AutoSwitcherConvert.cpp): the keys since the last click, Return,
     // pause or correction, and the hotkey that retypes them in the next layout.
     void noteRunKey(uint16_t keyCode, uint64_t flags, double now);
+    void clearRunKeys();
     void clearRecentRun();
+    static std::vector<KeyEntry> keysOfCorrection(const ReplacementPlan& plan);
     void convertRecentRun();
 
     // Deferral and multi-word rescue (AutoSwitcherDeferral.cpp).
@@ -381,6 +383,8 @@ private:
     std::optional<KeyCombo> convertWordHotkey_;
     std::vector<KeyEntry> recentRun_;
     std::string recentRunLayoutID_;
+    // The run starts with what the last correction wrote.
+    bool runHoldsCorrection_ = false;
     double recentRunLastKey_ = 0;
     // The last conversion, while pressing the hotkey again cycles it through the layouts.
     struct Conversion {

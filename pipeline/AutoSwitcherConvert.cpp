@@ -17,21 +17,41 @@ constexpr uint64_t kChordFlags = EventFlags::command | EventFlags::control;
 
 }  // namespace
 
+std::vector<KeyEntry> AutoSwitcher::keysOfCorrection(const ReplacementPlan& plan) {
+    std::vector<const WordSegment*> segments;
+    if (const auto* single = std::get_if<SingleWordReplacement>(&plan.request)) {
+        segments.push_back(&single->word);
+    } else {
+        for (const WordSegment& segment : std::get<MultiWordReplacement>(plan.request).segments) {
+            segments.push_back(&segment);
+        }
+    }
+    // Only words followed by a plain space, with nothing between: what the keys alone retype.
+    std::vector<KeyEntry> keys;
+    if (!plan.trailingChars.empty()) return {};
+    for (const WordSegment* segment : segments) {
+        if (segment->triggerKeyCode != KeyCode::space || segment->triggerFlags != 0) return {};
+        keys.insert(keys.end(), segment->entries.begin(), segment->entries.end());
+        keys.push_back(KeyEntry{KeyCode::space, 0});
+    }
+    return keys;
+}
+
 void AutoSwitcher::noteRunKey(uint16_t keyCode, uint64_t flags, double now) {
     // A pause starts a new run with the next key; any key ends a conversion's cycle.
-    if (now - recentRunLastKey_ > kTypingGap) recentRun_.clear();
+    if (now - recentRunLastKey_ > kTypingGap) clearRunKeys();
     recentRunLastKey_ = now;
     lastConversion_.reset();
     const bool breaks = (flags & kChordFlags) || bufferClearKeyCodes().contains(keyCode) ||
                         keyCode == KeyCode::returnKey || keyCode == KeyCode::keypadEnter ||
                         keyCode == KeyCode::tab;
     if (breaks) {
-        recentRun_.clear();
+        clearRunKeys();
         return;
     }
     if (keyCode == KeyCode::deleteKey) {
         if (flags & EventFlags::alternate) {
-            recentRun_.clear();
+            clearRunKeys();
         } else if (!recentRun_.empty()) {
             recentRun_.pop_back();
         }
@@ -41,20 +61,25 @@ void AutoSwitcher::noteRunKey(uint16_t keyCode, uint64_t flags, double now) {
     const std::string layoutID = current ? current->id : std::string();
     // Keys typed in another layout than the run's start a run of their own.
     if (recentRun_.empty() || layoutID != recentRunLayoutID_) {
-        recentRun_.clear();
+        clearRunKeys();
         recentRunLayoutID_ = layoutID;
     }
     // A key that types nothing here (a function key): what it did is unknown.
     if (!translator_->character(keyCode, flags, layouts_->currentSource())) {
-        recentRun_.clear();
+        clearRunKeys();
         return;
     }
     recentRun_.push_back(KeyEntry::fromEvent(keyCode, flags));
     if (recentRun_.size() > kMaxRunKeys) recentRun_.erase(recentRun_.begin());
 }
 
-void AutoSwitcher::clearRecentRun() {
+void AutoSwitcher::clearRunKeys() {
     recentRun_.clear();
+    runHoldsCorrection_ = false;
+}
+
+void AutoSwitcher::clearRecentRun() {
+    clearRunKeys();
     lastConversion_.reset();
 }
 
@@ -123,13 +148,24 @@ void AutoSwitcher::convertRecentRun() {
         request.segments.push_back(std::move(segment));
     }
 
+    // Converting what a correction wrote is the user's undo of that correction.
+    std::vector<std::string> undoneWords;
+    const bool undoesCorrection = !lastConversion_ && runHoldsCorrection_;
     // Words waiting for their neighbours are part of what is converted now.
     resetBuffer();
     lastReplacedWord_.reset();
     {
         std::lock_guard lock(replacementMetaLock_);
+        if (undoesCorrection) undoneWords = lastReplacement_.sourceWords;
         lastReplacement_.sourceWord = shownWords.front();
         lastReplacement_.sourceWords.clear();
+    }
+    if (undoesCorrection) {
+        UndoEvent event;
+        if (!undoneWords.empty()) event.word = undoneWords.front();
+        event.frontApp = cachedFrontmostBundleID_;
+        record(std::move(event));
+        learnExplicitUndo(undoneWords);
     }
     log::info(LogCategory::pipeline, "Convert: {} word(s) from {} to {}", request.segments.size(),
               shown.id, target.id);

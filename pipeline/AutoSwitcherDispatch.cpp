@@ -304,11 +304,19 @@ void AutoSwitcher::completeReplacement(int generation,
     std::vector<KeyEntry> carried = keysCarriedFromPendingEvents();
     if (host) host->replayPendingEvents(true);
     buffer_.append(carried);
-    // The next word's keys held back meanwhile start the next run as well.
-    if (!carried.empty()) {
+    // What a correction wrote stands on screen as its keys type it in the target layout: the
+    // conversion hotkey can take it back, which the user means as an undo. The next word's keys
+    // held back meanwhile follow it in the run.
+    const bool wrote = outcome.completed && contextValid;
+    std::vector<KeyEntry> run =
+        wrote && !plan->onDemand ? keysOfCorrection(*plan) : std::vector<KeyEntry>();
+    const bool holdsCorrection = !run.empty();
+    run.insert(run.end(), carried.begin(), carried.end());
+    if (!run.empty()) {
         const std::optional<CurrentLayout> layout = layouts_->current();
-        recentRun_ = carried;
-        recentRunLayoutID_ = layout ? layout->id : std::string();
+        recentRun_ = std::move(run);
+        recentRunLayoutID_ = wrote ? plan->targetLayoutID : layout ? layout->id : std::string();
+        runHoldsCorrection_ = holdsCorrection;
         lastConversion_.reset();
     }
     if (outcome.completed && contextValid && cachedPlaySound_) playSwitchSound(cachedSoundName_);
@@ -388,11 +396,12 @@ void AutoSwitcher::onReplacementTimeout(int generation,
     std::vector<KeyEntry> carried = keysCarriedFromPendingEvents();
     if (host) host->replayPendingEvents(true);
     buffer_.append(carried);
-    // The next word's keys held back meanwhile start the next run as well.
+    // They start the next run as well.
     if (!carried.empty()) {
         const std::optional<CurrentLayout> layout = layouts_->current();
-        recentRun_ = carried;
+        recentRun_ = std::move(carried);
         recentRunLayoutID_ = layout ? layout->id : std::string();
+        runHoldsCorrection_ = false;
         lastConversion_.reset();
     }
 }

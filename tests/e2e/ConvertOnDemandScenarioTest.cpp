@@ -147,6 +147,23 @@ TEST(ConvertOnDemand, WithCorrectionOnAWordLeftAloneIsConvertedAndRecordedAsACon
     EXPECT_TRUE(scene.replacements()[0].success);
 }
 
+// The hotkey right after a correction takes it back: the user's undo of that correction, which
+// teaches the word as Ctrl-Z does.
+TEST(ConvertOnDemand, ConvertingACorrectionBackIsItsUndo) {
+    Scene scene({.recordStatistics = true});
+    scene.session->host().autoSwitcher().setLearningNoticeSink([](const std::string&) {});
+    scene.type("ghbdtn ", "us");
+    ASSERT_EQ(scene.text(), "привет ");
+    convert(scene);
+    EXPECT_EQ(scene.text(), "ghbdtn ");
+    EXPECT_EQ(scene.layout(), "us");
+    EXPECT_EQ(scene.session->settings().arrayForKey("noSwitchWords"),
+              std::vector<std::string>{"ghbdtn"});
+    scene.press(KeyCode::escape);
+    scene.type("ghbdtn ", "us");
+    EXPECT_EQ(scene.text(), "ghbdtn ghbdtn ") << "learned: left alone";
+}
+
 TEST(ConvertOnDemand, TheHotkeyCanBeChangedOrTurnedOff) {
     {
         Scene scene(
