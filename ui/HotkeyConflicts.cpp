@@ -135,4 +135,37 @@ std::optional<HotkeyConflict> findHotkeyConflict(HotkeyMode mode,
     return std::nullopt;
 }
 
+std::optional<HotkeyConflict> findKeyComboConflict(const KeyCombo& combo, HotkeyMode layoutHotkey,
+                                                   const DesktopShortcuts& shortcuts) {
+    const std::string label = keyComboLabel(combo);
+    Chord chord{.shift = (combo.modifiers & EventFlags::shift) != 0,
+                .control = (combo.modifiers & EventFlags::control) != 0,
+                .alt = (combo.modifiers & EventFlags::alternate) != 0,
+                .super = (combo.modifiers & EventFlags::command) != 0,
+                .key = lowercase(label.substr(
+                    label.rfind('+') == std::string::npos ? 0 : label.rfind('+') + 1))};
+    if (chordOf(layoutHotkey) == chord) {
+        return HotkeyConflict{label, localized("settings.conflictActionInput")};
+    }
+    for (const std::string& accelerator : shortcuts.gnomeInputSourceSwitch) {
+        if (parseGnomeAccelerator(accelerator) == chord) {
+            return HotkeyConflict{accelerator, localized("settings.conflictActionInput")};
+        }
+    }
+    for (const std::string& shortcut : shortcuts.kdeLayoutSwitch) {
+        if (parseKdeShortcut(shortcut) == chord) {
+            return HotkeyConflict{shortcut, localized("settings.conflictActionInput")};
+        }
+    }
+    // A chord of Ctrl+Space or Super+Space is what these XKB options take.
+    for (const std::string& option : shortcuts.xkbOptions) {
+        for (const XkbCollision& collision : kXkbCollisions) {
+            if (collision.option == option && chordOf(collision.mode) == chord) {
+                return HotkeyConflict{option, localized("settings.conflictActionInput")};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace tavix

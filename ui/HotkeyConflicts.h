@@ -19,6 +19,7 @@
 #include <string>
 
 #include "input/HotkeyMode.h"
+#include "input/KeyCombo.h"
 #include "platform/SystemServices.h"
 
 namespace tavix {
@@ -32,5 +33,10 @@ struct HotkeyConflict {
 // collides with; nothing when there is none.
 std::optional<HotkeyConflict> findHotkeyConflict(HotkeyMode mode,
                                                  const DesktopShortcuts& shortcuts);
+
+// The same for a command's key combination (the conversion hotkey): the desktop's shortcuts of
+// exactly that chord, and Tavix's own layout hotkey when it is the same chord.
+std::optional<HotkeyConflict> findKeyComboConflict(const KeyCombo& combo, HotkeyMode layoutHotkey,
+                                                   const DesktopShortcuts& shortcuts);
 
 }  // namespace tavix

@@ -98,6 +98,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Комбинацията вече се използва"},
     {"settings.conflictActionInput", "смяна на източника на въвеждане"},
     {"settings.conflictActionSpotlight", "търсене в Spotlight или Finder"},
+    {"settings.convertWord", "Преобразуване на последната дума"},
     {"settings.diagnostics", "Изпращане на доклади за сривове и блокирания"},
     {"settings.diagnosticsFooter",
      "Докладите съдържат само технически данни — никога това, което пишете."},
@@ -123,6 +124,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.freezeWatchdogFooter",
      "Чете клавиатурите и от /dev/input, така че блокирал монитор на клавиатурата се открива при "
      "следващото натискане. Изисква групата input."},
+    {"settings.hotkeyOff", "Изключено"},
     {"settings.launchAtLogin", "Стартиране при влизане"},
     {"settings.learnedWords", "Научени думи"},
     {"settings.manualSwitch", "Ръчно превключване"},

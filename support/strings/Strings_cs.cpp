@@ -97,6 +97,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Zkratka je už obsazená"},
     {"settings.conflictActionInput", "přepínání vstupních zdrojů"},
     {"settings.conflictActionSpotlight", "hledání ve Spotlightu nebo Finderu"},
+    {"settings.convertWord", "Převést poslední slovo"},
     {"settings.diagnostics", "Odesílat hlášení o pádech a zamrznutích"},
     {"settings.diagnosticsFooter", "Hlášení obsahují jen technické údaje — nikdy to, co píšete."},
     {"settings.excludedApps", "Automatické přepínání vypnuto v"},
@@ -121,6 +122,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.freezeWatchdogFooter",
      "Čte klávesnice navíc z /dev/input, takže zaseknutý monitor klávesnice se odhalí při dalším "
      "stisku. Vyžaduje skupinu input."},
+    {"settings.hotkeyOff", "Vypnuto"},
     {"settings.launchAtLogin", "Spouštět po přihlášení"},
     {"settings.learnedWords", "Naučená slova"},
     {"settings.manualSwitch", "Ruční přepínání"},

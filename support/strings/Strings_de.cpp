@@ -98,6 +98,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Tastenkürzel bereits belegt"},
     {"settings.conflictActionInput", "das Wechseln der Eingabequelle"},
     {"settings.conflictActionSpotlight", "die Suche in Spotlight oder im Finder"},
+    {"settings.convertWord", "Letztes Wort umwandeln"},
     {"settings.diagnostics", "Absturz- und Hängerberichte senden"},
     {"settings.diagnosticsFooter",
      "Berichte enthalten nur technische Angaben – nie, was Sie tippen."},
@@ -124,6 +125,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.freezeWatchdogFooter",
      "Liest die Tastaturen zusätzlich aus /dev/input, damit ein hängender Tastaturmonitor beim "
      "nächsten Tastendruck auffällt. Erfordert die Gruppe input."},
+    {"settings.hotkeyOff", "Aus"},
     {"settings.launchAtLogin", "Bei Anmeldung starten"},
     {"settings.learnedWords", "Gelernte Wörter"},
     {"settings.manualSwitch", "Manuell umschalten"},

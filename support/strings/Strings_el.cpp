@@ -98,6 +98,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Η συντόμευση χρησιμοποιείται ήδη"},
     {"settings.conflictActionInput", "την αλλαγή πηγής εισόδου"},
     {"settings.conflictActionSpotlight", "την αναζήτηση Spotlight ή Finder"},
+    {"settings.convertWord", "Μετατροπή τελευταίας λέξης"},
     {"settings.diagnostics", "Αποστολή αναφορών σφαλμάτων και παγωμάτων"},
     {"settings.diagnosticsFooter",
      "Οι αναφορές περιέχουν μόνο τεχνικά στοιχεία — ποτέ όσα πληκτρολογείτε."},
@@ -124,6 +125,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.freezeWatchdogFooter",
      "Διαβάζει επίσης τα πληκτρολόγια από το /dev/input, ώστε μια κολλημένη παρακολούθηση "
      "πληκτρολογίου να εντοπίζεται στο επόμενο πάτημα. Απαιτεί την ομάδα input."},
+    {"settings.hotkeyOff", "Ανενεργό"},
     {"settings.launchAtLogin", "Εκκίνηση κατά τη σύνδεση"},
     {"settings.learnedWords", "Λέξεις που έμαθε"},
     {"settings.manualSwitch", "Χειροκίνητη εναλλαγή"},

@@ -96,6 +96,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Shortcut already in use"},
     {"settings.conflictActionInput", "input source switching"},
     {"settings.conflictActionSpotlight", "Spotlight or Finder search"},
+    {"settings.convertWord", "Convert last word"},
     {"settings.diagnostics", "Send crash and freeze reports"},
     {"settings.diagnosticsFooter", "Reports hold technical details only — never what you type."},
     {"settings.excludedApps", "Auto-switch disabled in"},
@@ -119,6 +120,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.freezeWatchdogFooter",
      "Also reads the keyboards from /dev/input, so a stalled keyboard monitor is caught at the "
      "next keystroke. Needs the input group."},
+    {"settings.hotkeyOff", "Off"},
     {"settings.launchAtLogin", "Start at login"},
     {"settings.learnedWords", "Learned words"},
     {"settings.manualSwitch", "Manual switch"},

@@ -98,6 +98,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Atajo ya en uso"},
     {"settings.conflictActionInput", "cambiar la fuente de entrada"},
     {"settings.conflictActionSpotlight", "buscar en Spotlight o el Finder"},
+    {"settings.convertWord", "Convertir la última palabra"},
     {"settings.diagnostics", "Enviar informes de fallos y bloqueos"},
     {"settings.diagnosticsFooter",
      "Los informes solo contienen datos técnicos, nunca lo que escribes."},
@@ -123,6 +124,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.freezeWatchdogFooter",
      "Lee además los teclados desde /dev/input para detectar un monitor de teclado bloqueado en la "
      "siguiente pulsación. Requiere el grupo input."},
+    {"settings.hotkeyOff", "Desactivado"},
     {"settings.launchAtLogin", "Abrir al iniciar sesión"},
     {"settings.learnedWords", "Palabras aprendidas"},
     {"settings.manualSwitch", "Cambio manual"},

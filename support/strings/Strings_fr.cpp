@@ -99,6 +99,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Raccourci déjà utilisé"},
     {"settings.conflictActionInput", "changer de source de saisie"},
     {"settings.conflictActionSpotlight", "la recherche Spotlight ou Finder"},
+    {"settings.convertWord", "Convertir le dernier mot"},
     {"settings.diagnostics", "Envoyer les rapports de plantage et de blocage"},
     {"settings.diagnosticsFooter",
      "Les rapports ne contiennent que des données techniques — jamais ce que vous tapez."},
@@ -127,6 +128,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.freezeWatchdogFooter",
      "Lit aussi les claviers depuis /dev/input pour repérer un moniteur clavier bloqué dès la "
      "frappe suivante. Nécessite le groupe input."},
+    {"settings.hotkeyOff", "Désactivé"},
     {"settings.launchAtLogin", "Lancer à l’ouverture de session"},
     {"settings.learnedWords", "Mots appris"},
     {"settings.manualSwitch", "Changement manuel"},

@@ -98,6 +98,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Scorciatoia già in uso"},
     {"settings.conflictActionInput", "cambiare la sorgente di input"},
     {"settings.conflictActionSpotlight", "la ricerca di Spotlight o del Finder"},
+    {"settings.convertWord", "Converti l'ultima parola"},
     {"settings.diagnostics", "Invia segnalazioni di crash e blocchi"},
     {"settings.diagnosticsFooter",
      "Le segnalazioni contengono solo dati tecnici, mai ciò che scrivi."},
@@ -124,6 +125,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.freezeWatchdogFooter",
      "Legge le tastiere anche da /dev/input, così un monitor della tastiera bloccato viene "
      "rilevato al tasto successivo. Richiede il gruppo input."},
+    {"settings.hotkeyOff", "Disattivato"},
     {"settings.launchAtLogin", "Apri al login"},
     {"settings.learnedWords", "Parole apprese"},
     {"settings.manualSwitch", "Cambio manuale"},

@@ -96,6 +96,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Пернелер тіркесімі бос емес"},
     {"settings.conflictActionInput", "енгізу көзін ауыстыру"},
     {"settings.conflictActionSpotlight", "Spotlight немесе Finder іздеуі"},
+    {"settings.convertWord", "Соңғы сөзді түрлендіру"},
     {"settings.diagnostics", "Ақау және қатып қалу есептерін жіберу"},
     {"settings.diagnosticsFooter",
      "Есептерде тек техникалық мәліметтер болады — сіз терген мәтін ешқашан болмайды."},
@@ -121,6 +122,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.freezeWatchdogFooter",
      "Пернетақталарды /dev/input арқылы да оқиды, сондықтан қатып қалған пернетақта мониторы "
      "келесі басуда анықталады. input тобы қажет."},
+    {"settings.hotkeyOff", "Өшірулі"},
     {"settings.launchAtLogin", "Жүйеге кіргенде іске қосу"},
     {"settings.learnedWords", "Үйренілген сөздер"},
     {"settings.manualSwitch", "Қолмен ауыстыру"},

@@ -97,6 +97,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Skrót jest już zajęty"},
     {"settings.conflictActionInput", "przełączania źródeł wprowadzania"},
     {"settings.conflictActionSpotlight", "wyszukiwania w Spotlight lub Finderze"},
+    {"settings.convertWord", "Konwertuj ostatnie słowo"},
     {"settings.diagnostics", "Wysyłaj raporty awarii i zawieszeń"},
     {"settings.diagnosticsFooter",
      "Raporty zawierają tylko dane techniczne — nigdy to, co piszesz."},
@@ -122,6 +123,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.freezeWatchdogFooter",
      "Czyta też klawiatury z /dev/input, więc zawieszony monitor klawiatury zostaje wykryty przy "
      "następnym naciśnięciu klawisza. Wymaga grupy input."},
+    {"settings.hotkeyOff", "Wyłączone"},
     {"settings.launchAtLogin", "Uruchamiaj po zalogowaniu"},
     {"settings.learnedWords", "Nauczone słowa"},
     {"settings.manualSwitch", "Ręczne przełączanie"},

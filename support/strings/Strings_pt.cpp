@@ -98,6 +98,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Atalho já em uso"},
     {"settings.conflictActionInput", "trocar a fonte de entrada"},
     {"settings.conflictActionSpotlight", "a busca do Spotlight ou do Finder"},
+    {"settings.convertWord", "Converter a última palavra"},
     {"settings.diagnostics", "Enviar relatórios de falhas e travamentos"},
     {"settings.diagnosticsFooter",
      "Os relatórios contêm só dados técnicos — nunca o que você digita."},
@@ -123,6 +124,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.freezeWatchdogFooter",
      "Também lê os teclados por /dev/input, para detectar um monitor de teclado travado na próxima "
      "tecla. Requer o grupo input."},
+    {"settings.hotkeyOff", "Desativado"},
     {"settings.launchAtLogin", "Abrir ao iniciar sessão"},
     {"settings.learnedWords", "Palavras aprendidas"},
     {"settings.manualSwitch", "Troca manual"},

@@ -98,6 +98,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Сочетание уже занято"},
     {"settings.conflictActionInput", "переключения источников ввода"},
     {"settings.conflictActionSpotlight", "поиска Spotlight или Finder"},
+    {"settings.convertWord", "Сменить раскладку слова"},
     {"settings.diagnostics", "Отправлять отчёты о сбоях и зависаниях"},
     {"settings.diagnosticsFooter",
      "В отчётах только технические сведения — никогда то, что вы печатаете."},
@@ -123,6 +124,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.freezeWatchdogFooter",
      "Дополнительно читает клавиатуры из /dev/input, чтобы зависший монитор клавиатуры "
      "обнаруживался при следующем нажатии. Нужна группа input."},
+    {"settings.hotkeyOff", "Выкл."},
     {"settings.launchAtLogin", "Запускать при входе в систему"},
     {"settings.learnedWords", "Выученные слова"},
     {"settings.manualSwitch", "Ручное переключение"},

@@ -98,6 +98,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Kısayol zaten kullanılıyor"},
     {"settings.conflictActionInput", "girdi kaynağını değiştirmek"},
     {"settings.conflictActionSpotlight", "Spotlight veya Finder araması"},
+    {"settings.convertWord", "Son kelimeyi dönüştür"},
     {"settings.diagnostics", "Çökme ve donma raporları gönder"},
     {"settings.diagnosticsFooter", "Raporlar yalnızca teknik bilgi içerir — yazdıklarınızı asla."},
     {"settings.excludedApps", "Otomatik geçişin kapalı olduğu yerler"},
@@ -121,6 +122,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.freezeWatchdogFooter",
      "Klavyeleri ayrıca /dev/input üzerinden okur; böylece takılan bir klavye izleyicisi bir "
      "sonraki tuşta fark edilir. input grubu gerekir."},
+    {"settings.hotkeyOff", "Kapalı"},
     {"settings.launchAtLogin", "Oturum açılınca başlat"},
     {"settings.learnedWords", "Öğrenilen sözcükler"},
     {"settings.manualSwitch", "Elle geçiş"},

@@ -98,6 +98,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Сполучення вже зайняте"},
     {"settings.conflictActionInput", "перемикання джерел введення"},
     {"settings.conflictActionSpotlight", "пошуку Spotlight або Finder"},
+    {"settings.convertWord", "Змінити розкладку слова"},
     {"settings.diagnostics", "Надсилати звіти про збої та зависання"},
     {"settings.diagnosticsFooter",
      "У звітах лише технічні відомості — ніколи не те, що ви друкуєте."},
@@ -123,6 +124,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.freezeWatchdogFooter",
      "Додатково читає клавіатури з /dev/input, тож завислий монітор клавіатури виявляється під час "
      "наступного натискання. Потрібна група input."},
+    {"settings.hotkeyOff", "Вимк."},
     {"settings.launchAtLogin", "Запускати під час входу"},
     {"settings.learnedWords", "Вивчені слова"},
     {"settings.manualSwitch", "Ручне перемикання"},

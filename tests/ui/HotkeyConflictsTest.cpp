@@ -113,5 +113,41 @@ TEST_P(HotkeyConflictsTest, FindsTheCollidingShortcut) {
 INSTANTIATE_TEST_SUITE_P(Table, HotkeyConflictsTest, ::testing::ValuesIn(kCases),
                          caseName<ConflictCase>);
 
+// The conversion hotkey: the same chord among the desktop's shortcuts or as Tavix's own layout
+// hotkey, exactly.
+TEST(KeyComboConflicts, FindsTheSameChordOnly) {
+    struct Case {
+        const char* combo;
+        HotkeyMode layoutHotkey;
+        DesktopShortcuts shortcuts;
+        std::optional<std::string> shortcut;
+    };
+    const Case cases[] = {
+        {"pause", HotkeyMode::doubleShift, all({"grp:alt_shift_toggle"}, {"<Super>space"}, {}),
+         std::nullopt},
+        {"ctrl+alt+space", HotkeyMode::doubleShift, all({}, {"<Control><Alt>space"}, {}),
+         "<Control><Alt>space"},
+        {"ctrl+alt+space", HotkeyMode::doubleShift, all({}, {"<Control>space"}, {"Ctrl+Space"}),
+         std::nullopt},
+        {"alt+ctrl+space", HotkeyMode::doubleShift, all({}, {}, {"Ctrl+Alt+Space"}),
+         "Ctrl+Alt+Space"},
+        {"super+space", HotkeyMode::doubleShift, all({"grp:win_space_toggle"}, {}, {}),
+         "grp:win_space_toggle"},
+        {"ctrl+space", HotkeyMode::ctrlSpace, {}, "Ctrl+Space"},
+        {"shift+pause", HotkeyMode::doubleShift, all({}, {"<Shift>Pause"}, {}), "<Shift>Pause"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.combo);
+        const std::optional<KeyCombo> combo = parseKeyCombo(c.combo);
+        ASSERT_TRUE(combo);
+        const std::optional<HotkeyConflict> conflict =
+            findKeyComboConflict(*combo, c.layoutHotkey, c.shortcuts);
+        ASSERT_EQ(conflict.has_value(), c.shortcut.has_value());
+        if (conflict) {
+            EXPECT_EQ(conflict->shortcut, *c.shortcut);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavix

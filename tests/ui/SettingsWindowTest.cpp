@@ -283,6 +283,33 @@ TEST_F(SettingsWindowTest, AHotkeyTheDesktopUsesBringsUpTheWarning) {
     EXPECT_TRUE(uitest::processEventsUntil([&] { return warning() == nullptr; }));
 }
 
+// The conversion hotkey: its choices, one set elsewhere shown as it is, and a chord the desktop
+// uses warned of.
+TEST_F(SettingsWindowTest, TheConversionHotkeyIsChosenAndItsClashWarnedOf) {
+    services.desktopShortcuts = [] {
+        DesktopShortcuts shortcuts;
+        shortcuts.gnomeInputSourceSwitch = {"<Control><Alt>space"};
+        return shortcuts;
+    };
+    open();
+    auto* combo = part<QComboBox>("convertWord");
+    EXPECT_EQ(combo->currentData().toString(), "pause");
+    choose(combo, "none");
+    EXPECT_EQ(settings.stringForKey(K::convertWordHotkey), "none");
+    EXPECT_EQ(combo->currentText(), text("settings.hotkeyOff"));
+    EXPECT_EQ(window->window()->findChild<QMessageBox*>("hotkeyConflict"), nullptr);
+
+    choose(combo, "ctrl+alt+space");
+    EXPECT_EQ(settings.stringForKey(K::convertWordHotkey), "ctrl+alt+space");
+    QMessageBox* box = window->window()->findChild<QMessageBox*>("hotkeyConflict");
+    ASSERT_NE(box, nullptr);
+    box->close();
+
+    elsewhere([&] { settings.setString(K::convertWordHotkey, "Super+F9"); });
+    EXPECT_TRUE(uitest::processEventsUntil([&] { return combo->currentText() == "Super+F9"; }));
+    EXPECT_EQ(combo->count(), 4);
+}
+
 // ---- Launch at login ------------------------------------------------------------------------
 
 TEST_F(SettingsWindowTest, LaunchAtLoginRegistersAndStoresTheRealState) {

@@ -26,6 +26,7 @@
 #include <set>
 
 #include "input/HotkeyMode.h"
+#include "input/KeyCombo.h"
 #include "support/Localized.h"
 #include "support/SettingsKeys.h"
 #include "support/SettingsStore.h"
@@ -181,6 +182,7 @@ struct SettingsWindow::Parts {
     QComboBox* switchSound = nullptr;
     QComboBox* sensitivity = nullptr;
     QComboBox* manualSwitch = nullptr;
+    QComboBox* convertWord = nullptr;
     QFormLayout* manualSwitchForm = nullptr;
     QLabel* fnFooter = nullptr;
     QLabel* activeKeyboards = nullptr;
@@ -328,6 +330,10 @@ void SettingsWindow::build() {
         p.fnFooter = footer(text("settings.fnSecureFooter"), "fnSecureFooter");
         layout->addRow(p.fnFooter);
         p.manualSwitchForm = layout;
+        p.convertWord = named(new QComboBox, "convertWord");
+        QObject::connect(p.convertWord, &QComboBox::activated, p.window,
+                         [this](int index) { chooseConvertHotkey(index); });
+        layout->addRow(text("settings.convertWord"), p.convertWord);
         p.activeKeyboards = named(new QLabel, "activeKeyboards");
         p.activeKeyboards->setWordWrap(true);
         p.activeKeyboards->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -447,7 +453,7 @@ int SettingsWindow::contentHeight() const {
 void SettingsWindow::refreshAll() {
     for (const char* key :
          {K::launchAtLogin, K::switchSoundName, K::sensitivityMode, K::hotkeyModifier,
-          K::excludedApps, K::learnedWords, K::noSwitchWords}) {
+          K::convertWordHotkey, K::excludedApps, K::learnedWords, K::noSwitchWords}) {
         refresh(key);
     }
     for (const auto& [key, box] : parts_->switches) refresh(key);
@@ -478,6 +484,33 @@ void SettingsWindow::refresh(const std::string& key) {
         if (mode == HotkeyMode::shift) mode = HotkeyMode::doubleShift;
         select(p.manualSwitch, QString::fromUtf8(hotkeyModeRawValue(mode)), "doubleShift");
         p.manualSwitchForm->setRowVisible(p.fnFooter, mode == HotkeyMode::fn);
+    } else if (key == K::convertWordHotkey) {
+        // The usual choices, and a combination set with `tavix defaults` as it is.
+        const QSignalBlocker blocker(p.convertWord);
+        p.convertWord->clear();
+        for (const auto& [value, label] : convertHotkeyChoices()) {
+            p.convertWord->addItem(QString::fromStdString(label), QString::fromStdString(value));
+        }
+        const std::string value = settings_.stringForKey(K::convertWordHotkey).value_or("none");
+        std::optional<KeyCombo> combo = parseKeyCombo(value);
+        QString stored = "none";
+        if (combo) {
+            stored = QString::fromStdString(value).toLower().remove(' ');
+            int index = -1;
+            for (int i = 0; i < p.convertWord->count(); ++i) {
+                if (parseKeyCombo(p.convertWord->itemData(i).toString().toStdString()) == combo) {
+                    index = i;
+                }
+            }
+            if (index < 0) {
+                p.convertWord->insertItem(p.convertWord->count() - 1,
+                                          QString::fromStdString(keyComboLabel(*combo)), stored);
+                index = p.convertWord->count() - 2;
+            }
+            p.convertWord->setCurrentIndex(index);
+        } else {
+            p.convertWord->setCurrentIndex(p.convertWord->findData(stored));
+        }
     } else if (key == K::excludedApps) {
         p.excludedApps->setText(QString::fromStdString(localizedFormat(
             "settings.excludedAppsCount", uniqueCount(settings_.arrayForKey(key)))));
@@ -539,6 +572,29 @@ void SettingsWindow::chooseHotkey(int index) {
     if (std::optional<HotkeyConflict> conflict =
             findHotkeyConflict(*mode, services_.desktopShortcuts())) {
         log::info(LogCategory::app, "The hotkey {} is also the desktop's {}", value,
+                  conflict->shortcut);
+        warnOfConflict(conflict->action);
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> SettingsWindow::convertHotkeyChoices() {
+    // Pause is on every PC keyboard and used by almost nothing; Ctrl+Alt+Space is for keyboards
+    // without it (laptops).
+    return {{"pause", "Pause"},
+            {"ctrl+alt+space", "Ctrl+Alt+Space"},
+            {"none", localized("settings.hotkeyOff")}};
+}
+
+void SettingsWindow::chooseConvertHotkey(int index) {
+    const std::string value = parts_->convertWord->itemData(index).toString().toStdString();
+    settings_.setString(K::convertWordHotkey, value);
+    const std::optional<KeyCombo> combo = parseKeyCombo(value);
+    if (!combo || !services_.desktopShortcuts) return;
+    const HotkeyMode layoutHotkey =
+        hotkeyModeFromSetting(settings_.stringForKey(K::hotkeyModifier));
+    if (std::optional<HotkeyConflict> conflict =
+            findKeyComboConflict(*combo, layoutHotkey, services_.desktopShortcuts())) {
+        log::info(LogCategory::app, "The conversion hotkey {} is also {}", value,
                   conflict->shortcut);
         warnOfConflict(conflict->action);
     }

@@ -65,6 +65,9 @@ private:
     void refreshSystemValues();
     void setLaunchAtLogin(bool on);
     void chooseHotkey(int index);
+    void chooseConvertHotkey(int index);
+    // The conversion hotkey's choices: stored value and label.
+    static std::vector<std::pair<std::string, std::string>> convertHotkeyChoices();
     void warnOfConflict(const std::string& action);
     void openWordList(const char* key, const char* titleKey);
     void openExcludedApps();
