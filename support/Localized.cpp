@@ -39,6 +39,7 @@ constexpr std::string_view kKeys[] = {
     "settings.checkForUpdates",
     "settings.freezeWatchdog",
     "settings.freezeWatchdogFooter",
+    "settings.hotkeyOff",
     "settings.autoRelaunch",
     "settings.autoRelaunchFooter",
     "settings.axReplacement",
@@ -71,6 +72,7 @@ constexpr std::string_view kKeys[] = {
     "settings.comboConflictMessage",
     "settings.conflictActionInput",
     "settings.conflictActionSpotlight",
+    "settings.convertWord",
     "settings.activationPing",
     "settings.activationPingWhy",
     // Popover and status-item menu.
