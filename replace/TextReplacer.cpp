@@ -206,9 +206,18 @@ std::optional<TextReplacer::ReplacementOutcome> TextReplacer::tryAccessibility(R
     if (run.focus.element) {
         access.emplace(run.focus.element);
         const double started = clock.now();
-        result = AXTextReplacer::replace(
-            oldText, newText, *access, clock, [&] { return focusStillValid(run); },
-            [&] { return passMutationGate(run); });
+        const auto attempt = [&] {
+            return AXTextReplacer::replace(
+                oldText, newText, *access, clock, [&] { return focusStillValid(run); },
+                [&] { return passMutationGate(run); });
+        };
+        result = attempt();
+        // A busy application may not have taken in the last keys when its text is read: one
+        // more look a moment later, before erasing by keystrokes. Nothing was changed yet.
+        if (result == Result::staleContext && focusStillValid(run)) {
+            clock.sleepFor(kStaleContextRetryDelay);
+            result = attempt();
+        }
         const double milliseconds = (clock.now() - started) * 1000.0;
         options_.telemetry->accessibilityResult(std::string(AXTextReplacer::label(result)),
                                                 request.bundleID, milliseconds);

@@ -95,6 +95,8 @@ public:
     static constexpr double kLayoutSwitchWait = 0.3;
     // Messaging time-out of every accessibility call on the focus path.
     static constexpr double kMessagingTimeout = 0.1;
+    // How long to wait before looking at a field again whose text did not yet end in the word.
+    static constexpr double kStaleContextRetryDelay = 0.05;
 
     struct Options {
         // Where every synthetic event goes. Empty: posted after the taps
