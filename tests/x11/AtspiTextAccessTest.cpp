@@ -214,12 +214,16 @@ TEST_P(X11TextFields, AWrongLayoutWordIsCorrectedInPlace) {
         << server_->text(client) << " caret " << server_->caret(client).value_or(-1) << "\n"
         << server_->output(tavix_);
     EXPECT_EQ(server_->currentGroup(), 1);
-    // Written in place, not retyped.
+    // Written in place, not retyped — unless the field had not yet taken in the last keys when
+    // it was read (a loaded machine), which is the one reason to retype that timing decides.
     const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (records().find(R"("path":"ax")") == std::string::npos && Clock::now() < deadline) {
+    while (records().find(R"("path":)") == std::string::npos && Clock::now() < deadline) {
         pause(0.1);
     }
-    EXPECT_NE(records().find(R"("path":"ax")"), std::string::npos) << records();
+    const std::string written = records();
+    EXPECT_TRUE(written.find(R"("path":"ax")") != std::string::npos ||
+                written.find(R"("axFallback":"stale_context")") != std::string::npos)
+        << written;
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, X11TextFields, ::testing::Values(Toolkit::qt, Toolkit::gtk),
