@@ -46,8 +46,8 @@ ColorPreference preferenceOfGnomeScheme(std::string_view value) {
     return ColorPreference::none;
 }
 
-// The portal wraps its answer in one variant more than the specification says (older versions
-// of Read): unwrap them all.
+// The portal's Read answers with a variant inside a variant (its newer ReadOne with one): unwrap
+// them all.
 QVariant unwrapped(QVariant value) {
     while (value.canConvert<QDBusVariant>()) value = qvariant_cast<QDBusVariant>(value).variant();
     return value;
