@@ -353,15 +353,17 @@ void SimDesktop::deliver(const Event& event) {
             if (auto field = workspace_->focusedField()) {
                 auto source = inputSources_->current();
                 const KeyLayout* layout = source ? source->xkbLayout().get() : nullptr;
-                // Shortcuts are read in a Latin layout, as the toolkits do.
-                std::vector<std::shared_ptr<const KeyLayout>> layouts{source ? source->layoutData()
-                                                                             : nullptr};
-                for (const InputSourceRef& enabled : inputSources_->enabledInputSources()) {
-                    layouts.push_back(enabled->layoutData());
-                }
-                std::vector<const KeyLayout*> candidates;
-                for (const auto& each : layouts) candidates.push_back(each.get());
+                // Chords are read in a Latin layout, as the toolkits read shortcuts.
                 const uint32_t keyboardType = inputSources_->keyboardType();
+                std::vector<std::shared_ptr<const KeyLayout>> layouts;
+                std::vector<const KeyLayout*> candidates;
+                if (event.flags & (EventFlags::command | EventFlags::control)) {
+                    layouts.push_back(source ? source->layoutData() : nullptr);
+                    for (const InputSourceRef& enabled : inputSources_->enabledInputSources()) {
+                        layouts.push_back(enabled->layoutData());
+                    }
+                    for (const auto& each : layouts) candidates.push_back(each.get());
+                }
                 field->handleKeyEvent(event, layout, shortcutLayout(candidates, keyboardType),
                                       keyboardType);
             }
