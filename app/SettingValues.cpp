@@ -75,9 +75,12 @@ std::optional<std::string> settingValueProblem(std::string_view key, const nlohm
         return "hotkeyModifier is one of doubleShift, control, option, command, ctrlSpace, "
                "cmdSpace, optCmdSpace, fn";
     }
-    if (key == SettingsKeys::convertWordHotkey && !isKeyComboOff(text) && !parseKeyCombo(text)) {
-        return "convertWordHotkey is a key with modifiers (pause, shift+pause, ctrl+alt+space, "
-               "f1–f12, a letter or a digit) or none";
+    const bool hotkey =
+        key == SettingsKeys::convertWordHotkey || key == SettingsKeys::convertSelectionHotkey;
+    if (hotkey && !isKeyComboOff(text) && !parseKeyCombo(text)) {
+        return std::string(key) +
+               " is a key with modifiers (pause, shift+pause, ctrl+alt+space, f1–f12, a letter "
+               "or a digit) or none";
     }
     return std::nullopt;
 }

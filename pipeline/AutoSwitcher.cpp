@@ -97,12 +97,15 @@ void AutoSwitcher::reloadSettings() {
     std::string soundName = settings_.stringForKey(SettingsKeys::switchSoundName).value_or("Tink");
     std::optional<KeyCombo> convertHotkey =
         parseKeyCombo(settings_.stringForKey(SettingsKeys::convertWordHotkey).value_or("none"));
+    std::optional<KeyCombo> selectionHotkey = parseKeyCombo(
+        settings_.stringForKey(SettingsKeys::convertSelectionHotkey).value_or("none"));
     onTapThread([excluded = std::move(excluded), playSound, soundName = std::move(soundName),
-                 convertHotkey](AutoSwitcher& self) {
+                 convertHotkey, selectionHotkey](AutoSwitcher& self) {
         self.excludedApps_ = std::set<std::string>(excluded.begin(), excluded.end());
         self.cachedPlaySound_ = playSound;
         self.cachedSoundName_ = soundName;
         self.convertWordHotkey_ = convertHotkey;
+        self.convertSelectionHotkey_ = selectionHotkey;
     });
 }
 

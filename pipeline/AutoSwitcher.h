@@ -55,6 +55,7 @@ namespace tavix {
 class IncidentLog;
 class KeyboardLayoutManager;
 class KeycodeTranslator;
+class LayoutTextConverter;
 class SettingsStore;
 class SwitchStatistics;
 class TapControl;
@@ -69,8 +70,22 @@ struct MultiWordReplacement {
     std::vector<WordSegment> segments;
 };
 
+// The selection of the focused element, converted to another layout: decided by the worker once
+// it has read the selection.
+struct SelectionReplacement {
+    TextReplacer::SelectionConverter convert;
+    // What the last selection conversion wrote, which the hotkey pressed again converts on, and
+    // the first conversion of that cycle (the text as first selected).
+    std::optional<TextReplacer::WrittenSelection> previous;
+    std::optional<TextReplacer::SelectionConversion> origin;
+    // Filled in by the worker.
+    std::optional<TextReplacer::SelectionConversion> conversion;
+    std::optional<TextReplacer::WrittenSelection> written;
+};
+
 // What the replacement worker is asked to do.
-using ReplacementType = std::variant<SingleWordReplacement, MultiWordReplacement>;
+using ReplacementType =
+    std::variant<SingleWordReplacement, MultiWordReplacement, SelectionReplacement>;
 
 class AutoSwitcher : public std::enable_shared_from_this<AutoSwitcher> {
 public:
@@ -283,6 +298,10 @@ private:
     void clearRecentRun();
     static std::vector<KeyEntry> keysOfCorrection(const ReplacementPlan& plan);
     void convertRecentRun();
+    // The selection hotkey: the selected text retyped as the layout after the one it was typed
+    // in types it (the next press: the one after that).
+    void convertSelection();
+    void finishSelectionConversion(const SelectionReplacement& request, bool written);
 
     // Deferral and multi-word rescue (AutoSwitcherDeferral.cpp).
     enum class RunOutcome { none, refused, dispatched };
@@ -392,6 +411,15 @@ private:
         std::string shownLayoutID;  // the layout whose rendering stands on screen now
     };
     std::optional<Conversion> lastConversion_;
+    std::optional<KeyCombo> convertSelectionHotkey_;
+    std::shared_ptr<const LayoutTextConverter> textConverter_;
+    // The last selection conversion, while pressing the hotkey again cycles it.
+    struct SelectionCycle {
+        TextReplacer::SelectionConversion origin;  // the first of the cycle
+        TextReplacer::SelectionConversion shown;   // the last
+        std::optional<TextReplacer::WrittenSelection> written;
+    };
+    std::optional<SelectionCycle> lastSelection_;
     std::vector<std::pair<const char*, double>> passSegments_;
     double passSegmentMark_ = 0;
 

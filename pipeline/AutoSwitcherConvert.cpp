@@ -2,8 +2,12 @@
 // correction are kept whether or not automatic correction is on, and the hotkey retypes them
 // as the next enabled layout types them (again: the one after that), through the same
 // replacement as a correction.
+#include <algorithm>
+#include <functional>
+
 #include "language/KeyboardLayoutManager.h"
 #include "language/KeycodeTranslator.h"
+#include "language/LayoutTextConverter.h"
 #include "pipeline/AutoSwitcher.h"
 #include "support/Log.h"
 #include "support/Unicode.h"
@@ -14,6 +18,27 @@ namespace {
 // Longer runs are cut at the front: nobody converts a paragraph with this key.
 constexpr std::size_t kMaxRunKeys = 200;
 constexpr uint64_t kChordFlags = EventFlags::command | EventFlags::control;
+// The replacement's time budget counts keys; a selection is read and written in a few calls,
+// or typed in chunks.
+constexpr int kSelectionBudgetKeys = 100;
+
+using SelectionConversion = TextReplacer::SelectionConversion;
+
+// The first layout after `from` in the list whose rendering differs from the selected text:
+// ru and ua type most Cyrillic words alike, so us,ru,ua takes a Russian word straight to us.
+std::optional<SelectionConversion> firstDifferent(
+    const std::vector<std::string>& order, const std::string& from, const std::string& selected,
+    const std::function<std::optional<std::string>(const std::string& target)>& render) {
+    const auto at = std::find(order.begin(), order.end(), from);
+    if (at == order.end()) return std::nullopt;
+    const auto index = static_cast<std::size_t>(at - order.begin());
+    for (std::size_t step = 1; step < order.size(); ++step) {
+        const std::string& target = order[(index + step) % order.size()];
+        std::optional<std::string> text = render(target);
+        if (text && *text != selected) return SelectionConversion{selected, *text, from, target};
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -21,10 +46,10 @@ std::vector<KeyEntry> AutoSwitcher::keysOfCorrection(const ReplacementPlan& plan
     std::vector<const WordSegment*> segments;
     if (const auto* single = std::get_if<SingleWordReplacement>(&plan.request)) {
         segments.push_back(&single->word);
+    } else if (const auto* multi = std::get_if<MultiWordReplacement>(&plan.request)) {
+        for (const WordSegment& segment : multi->segments) segments.push_back(&segment);
     } else {
-        for (const WordSegment& segment : std::get<MultiWordReplacement>(plan.request).segments) {
-            segments.push_back(&segment);
-        }
+        return {};
     }
     // Only words followed by a plain space, with nothing between: what the keys alone retype.
     std::vector<KeyEntry> keys;
@@ -42,6 +67,7 @@ void AutoSwitcher::noteRunKey(uint16_t keyCode, uint64_t flags, double now) {
     if (now - recentRunLastKey_ > kTypingGap) clearRunKeys();
     recentRunLastKey_ = now;
     lastConversion_.reset();
+    lastSelection_.reset();
     const bool breaks = (flags & kChordFlags) || bufferClearKeyCodes().contains(keyCode) ||
                         keyCode == KeyCode::returnKey || keyCode == KeyCode::keypadEnter ||
                         keyCode == KeyCode::tab;
@@ -81,6 +107,7 @@ void AutoSwitcher::clearRunKeys() {
 void AutoSwitcher::clearRecentRun() {
     clearRunKeys();
     lastConversion_.reset();
+    lastSelection_.reset();
 }
 
 void AutoSwitcher::convertRecentRun() {
@@ -180,6 +207,85 @@ void AutoSwitcher::convertRecentRun() {
     plan->onDemand = true;
     startReplacement(std::move(plan));
     lastConversion_ = Conversion{std::move(keys), target.id};
+}
+
+void AutoSwitcher::convertSelection() {
+    if (isCurrentlyReplacing_) return;
+    if (!textConverter_) {
+        log::info(LogCategory::pipeline, "Convert selection: the layouts are still loading");
+        return;
+    }
+    std::vector<std::string> order;
+    for (const KeyboardLayout& layout : layouts_->enabledLayouts()) order.push_back(layout.id);
+    if (order.size() < 2) {
+        log::info(LogCategory::pipeline, "Convert selection: only one layout is enabled");
+        return;
+    }
+    std::optional<SelectionCycle> cycle = lastSelection_;
+    // Typed over the selection, the conversion left nothing selected, but the application may
+    // still hand over the old selection: converting it again would type it at the caret.
+    if (cycle && !cycle->written) {
+        log::info(LogCategory::pipeline, "Convert selection: select the text again first");
+        return;
+    }
+    SelectionReplacement request;
+    if (cycle) {
+        request.previous = cycle->written;
+        request.origin = cycle->origin;
+    }
+    request.convert = [converter = textConverter_, order,
+                       cycle](const std::string& selected) -> std::optional<SelectionConversion> {
+        // Pressed again on what it wrote: on to the next layout, and back to the text as it was
+        // first selected when the cycle comes round to it.
+        if (cycle && selected == cycle->shown.text) {
+            const std::string& shownID = cycle->shown.targetLayoutID;
+            return firstDifferent(order, shownID, selected, [&](const std::string& target) {
+                return target == cycle->origin.sourceLayoutID
+                           ? std::optional<std::string>(cycle->origin.selected)
+                           : converter->convert(selected, shownID, target);
+            });
+        }
+        std::optional<std::string> source = converter->dominantLayout(selected);
+        if (!source) return std::nullopt;
+        return firstDifferent(order, *source, selected, [&](const std::string& target) {
+            return std::optional<std::string>(converter->convertToward(selected, target));
+        });
+    };
+    // The words typed so far are no longer what the selection replaced.
+    resetBuffer();
+    lastReplacedWord_.reset();
+    auto plan = std::make_shared<ReplacementPlan>();
+    plan->request = std::move(request);
+    plan->entryCount = kSelectionBudgetKeys;
+    plan->onDemand = true;
+    startReplacement(std::move(plan));
+}
+
+void AutoSwitcher::finishSelectionConversion(const SelectionReplacement& request, bool written) {
+    if (!written || !request.conversion) {
+        log::info(LogCategory::pipeline, "Convert selection: nothing converted");
+        return;
+    }
+    const SelectionConversion& conversion = *request.conversion;
+    log::info(LogCategory::pipeline, "Convert selection: {} characters from {} to {}",
+              graphemeCount(conversion.selected), conversion.sourceLayoutID,
+              conversion.targetLayoutID);
+    {
+        std::lock_guard lock(replacementMetaLock_);
+        lastReplacement_.timestamp = dispatch_.clock().now();
+        lastReplacement_.sourceLayoutID = conversion.sourceLayoutID;
+        lastReplacement_.targetLayoutID = conversion.targetLayoutID;
+        lastReplacement_.sourceWord.reset();
+        lastReplacement_.sourceWords.clear();
+        lastReplacement_.onDemand = true;
+    }
+    SelectionCycle cycle;
+    const bool continues =
+        request.previous && request.origin && request.previous->text == conversion.selected;
+    cycle.origin = continues ? *request.origin : conversion;
+    cycle.shown = conversion;
+    cycle.written = request.written;
+    lastSelection_ = std::move(cycle);
 }
 
 }  // namespace tavix

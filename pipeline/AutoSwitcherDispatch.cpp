@@ -203,7 +203,8 @@ void AutoSwitcher::startReplacement(std::shared_ptr<const ReplacementPlan> plan)
     activeReplacementCancellation_ = token;
     isCurrentlyReplacing_ = true;
     const double now = dispatch_.clock().now();
-    {
+    // A selection's layouts are known once the worker has read it.
+    if (!std::holds_alternative<SelectionReplacement>(plan->request)) {
         std::lock_guard lock(replacementMetaLock_);
         lastReplacement_.sourceLayoutID = plan->sourceLayoutID;
         lastReplacement_.targetLayoutID = plan->targetLayoutID;
@@ -239,22 +240,39 @@ void AutoSwitcher::startReplacement(std::shared_ptr<const ReplacementPlan> plan)
             if (auto host = weakTap.lock()) host->armGuard();
             const double started = clock.now();
             TextReplacer::ReplacementOutcome outcome;
+            std::shared_ptr<const ReplacementPlan> done = plan;
             if (const auto* single = std::get_if<SingleWordReplacement>(&plan->request)) {
                 outcome =
                     replacer->replaceWord(single->word, plan->targetLayoutID, plan->trailingCount,
                                           plan->trailingChars, token, bundleID);
-            } else {
-                const auto& multi = std::get<MultiWordReplacement>(plan->request);
-                outcome = replacer->replaceSegments(multi.segments, plan->targetLayoutID,
+            } else if (const auto* multi = std::get_if<MultiWordReplacement>(&plan->request)) {
+                outcome = replacer->replaceSegments(multi->segments, plan->targetLayoutID,
                                                     plan->trailingCount, plan->trailingChars, token,
                                                     bundleID);
+            } else {
+                const auto& selection = std::get<SelectionReplacement>(plan->request);
+                TextReplacer::SelectionOutcome result = replacer->replaceSelection(
+                    selection.convert, selection.previous, token, bundleID);
+                outcome = result.outcome;
+                // The plan as it turned out: what was read, in which layouts.
+                auto filled = std::make_shared<ReplacementPlan>(*plan);
+                auto& request = std::get<SelectionReplacement>(filled->request);
+                if (result.conversion) {
+                    filled->sourceLayoutID = result.conversion->sourceLayoutID;
+                    filled->targetLayoutID = result.conversion->targetLayoutID;
+                    filled->entryCount =
+                        static_cast<int>(graphemeCount(result.conversion->selected));
+                }
+                request.conversion = std::move(result.conversion);
+                request.written = std::move(result.written);
+                done = std::move(filled);
             }
             const double durationMs = (clock.now() - started) * 1000.0;
             if (plan->completionHook) plan->completionHook(outcome.completed);
             if (std::shared_ptr<AutoSwitcher> self = weak.lock()) {
-                self->onTapThread([generation, plan, durationMs, outcome, token, bundleID,
+                self->onTapThread([generation, done, durationMs, outcome, token, bundleID,
                                    timeout](AutoSwitcher& me) {
-                    me.completeReplacement(generation, plan, durationMs, outcome, token, bundleID,
+                    me.completeReplacement(generation, done, durationMs, outcome, token, bundleID,
                                            timeout);
                 });
             }
@@ -271,7 +289,10 @@ void AutoSwitcher::completeReplacement(int generation,
                                        const std::optional<std::string>& bundleID,
                                        const std::shared_ptr<TimeoutHandle>& timeout) {
     const bool current = generation == replacementGeneration_;
-    if (recordObserver_ || recordingActive()) {
+    const auto* selection = std::get_if<SelectionReplacement>(&plan->request);
+    // Nothing selected, or nothing to convert: no replacement to record.
+    const bool attempted = !selection || selection->conversion;
+    if (attempted && (recordObserver_ || recordingActive())) {
         ReplacementEvent event;
         event.wordLength = plan->entryCount;
         event.sourceLayoutID = plan->sourceLayoutID;
@@ -291,7 +312,8 @@ void AutoSwitcher::completeReplacement(int generation,
     isCurrentlyReplacing_ = false;
     activeReplacementCancellation_.reset();
     const bool contextValid = !token->contextInvalidated();
-    if (outcome.completed && contextValid) {
+    if (selection) finishSelectionConversion(*selection, outcome.completed && contextValid);
+    if (outcome.completed && contextValid && !selection) {
         std::lock_guard lock(replacementMetaLock_);
         lastReplacement_.timestamp = dispatch_.clock().now();
         lastReplacement_.targetLayoutID = plan->targetLayoutID;
@@ -318,6 +340,7 @@ void AutoSwitcher::completeReplacement(int generation,
         recentRunLayoutID_ = wrote ? plan->targetLayoutID : layout ? layout->id : std::string();
         runHoldsCorrection_ = holdsCorrection;
         lastConversion_.reset();
+        lastSelection_.reset();
     }
     if (outcome.completed && contextValid && cachedPlaySound_) playSwitchSound(cachedSoundName_);
 }
@@ -413,6 +436,8 @@ void AutoSwitcher::repostTrigger(const ReplacementType& request,
     std::optional<std::string> character;
     uint16_t keyCode = 0;
     uint64_t flags = 0;
+    // A selection's hotkey is never delivered.
+    if (std::holds_alternative<SelectionReplacement>(request)) return;
     if (const auto* single = std::get_if<SingleWordReplacement>(&request)) {
         character = single->word.triggerChar;
         keyCode = single->word.triggerKeyCode;

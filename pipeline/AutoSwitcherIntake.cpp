@@ -21,6 +21,11 @@ std::optional<Event> AutoSwitcher::handleKeyEvent(const Event& event, EventType 
     const bool ownWindow = cachedFrontmostPID_ && *cachedFrontmostPID_ == ownPid_;
     if (!ownWindow) {
         // Conversion on demand works whether or not automatic correction is on.
+        if (convertSelectionHotkey_ &&
+            convertSelectionHotkey_->matches(event.keyCode, event.flags)) {
+            convertSelection();
+            return std::nullopt;
+        }
         if (convertWordHotkey_ && convertWordHotkey_->matches(event.keyCode, event.flags)) {
             convertRecentRun();
             return std::nullopt;

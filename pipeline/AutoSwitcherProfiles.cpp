@@ -2,6 +2,7 @@
 // change; the tap thread starts it (not ready from then on); the profile-loader queue parses;
 // the tap thread installs the result only if no newer load has started meanwhile.
 #include "language/KeyboardLayoutManager.h"
+#include "language/LayoutTextConverter.h"
 #include "pipeline/AutoSwitcher.h"
 #include "support/Log.h"
 
@@ -50,9 +51,12 @@ void AutoSwitcher::startProfileLoad(std::set<std::string> layoutIDs,
         std::shared_ptr<const LanguageProfileManager> manager = loader(layoutIDs, snapshots);
         if (!manager) manager = std::make_shared<const LanguageProfileManager>();
         auto scorer = std::make_shared<LanguageScorer>(manager, translator, layouts, settings);
+        // The selection hotkey reads text through the same key tables.
+        auto converter = std::make_shared<const LayoutTextConverter>(std::move(snapshots));
         if (std::shared_ptr<AutoSwitcher> self = weak.lock()) {
-            self->onTapThread([generation, manager, scorer,
+            self->onTapThread([generation, manager, scorer, converter,
                                completion = std::move(completion)](AutoSwitcher& me) mutable {
+                if (generation == me.profileLoadGeneration_) me.textConverter_ = converter;
                 me.finishProfileLoad(generation, std::move(manager), std::move(scorer),
                                      std::move(completion));
             });

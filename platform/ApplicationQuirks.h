@@ -16,6 +16,9 @@ struct ApplicationQuirks {
     std::set<std::string> slowTyping;
     // Applications whose identifier starts with one of these (a vendor's family of IDEs).
     std::vector<std::string> keystrokeOnlyPrefixes;
+    // Applications where typed text does not replace the selection (terminals): a selection there
+    // is never converted by typing over it.
+    std::set<std::string> typingKeepsSelection;
     // The desktop hands every posted event to the application in order and drops none (the X
     // server queues XTest input), so applications not listed as slow need no pauses between our
     // keys and a correction lands at once.

@@ -26,6 +26,7 @@ struct Platform {
     LoginItemService* loginItem = nullptr;
     DesktopShortcutsSource* shortcuts = nullptr;
     InstanceRegistry* instances = nullptr;
+    SelectionSource* selection = nullptr;
     Paths paths;
     ApplicationQuirks quirks;
 };

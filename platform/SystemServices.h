@@ -106,6 +106,17 @@ public:
     virtual DesktopShortcuts read() = 0;
 };
 
+// The text selected in the application in front, where its text element cannot be read through
+// accessibility (X11's PRIMARY selection, which the application owning it hands over on request).
+class SelectionSource {
+public:
+    virtual ~SelectionSource() = default;
+    // The selected text when the application owning the focused window also owns the selection;
+    // none when it does not, nothing is selected, or no answer comes within `timeout` seconds.
+    // Any thread; blocks up to `timeout`.
+    virtual std::optional<std::string> focusedSelection(double timeout) = 0;
+};
+
 // Running copies of the application, one per user: a second copy finds the first and quits.
 class InstanceRegistry {
 public:

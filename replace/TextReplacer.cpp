@@ -78,6 +78,7 @@ TextReplacer::TextReplacer(const Platform& platform, SettingsStore& defaults,
       workspace_(*platform.workspace),
       textAccess_(platform.textAccess),
       secureProbe_(platform.secureInput),
+      selection_(platform.selection),
       defaults_(defaults),
       layouts_(std::move(layouts)),
       eventSource_(std::move(eventSource)),
@@ -438,6 +439,151 @@ bool TextReplacer::typeText(std::string_view text, double pause,
         dispatch_.clock().sleepFor(pause);
     }
     return true;
+}
+
+// --- The selection -------------------------------------------------------------------------
+
+TextReplacer::SelectionOutcome TextReplacer::replaceSelection(
+    const SelectionConverter& convert, const std::optional<WrittenSelection>& previous,
+    const std::shared_ptr<ReplacementCancellation>& token,
+    const std::optional<std::string>& bundleID) {
+    SelectionOutcome result;
+    if (token && token->cancelled()) {
+        result.outcome = outcome(Path::none, std::nullopt, false);
+        return result;
+    }
+    Request request;
+    request.token = token;
+    request.bundleID = bundleID;
+    const bool readElement =
+        isAxReplacementEnabled(defaults_) && !(bundleID && quirks_.isKeystrokeOnly(*bundleID));
+    std::optional<ReplacementFocus> focus = ReplacementFocus::capture(
+        workspace_, textAccess_, bundleID, token ? token->expectedPID() : std::optional<int32_t>(),
+        readElement);
+    // A password field, another application in front, or this one.
+    if (!focus) {
+        result.outcome = outcome(Path::none, reason(kFocusUnavailable), false);
+        return result;
+    }
+    const Delays delays = isSlowApp(bundleID)            ? kSlowDelays
+                          : quirks_.postedInputKeepsPace ? kUnpacedDelays
+                                                         : kDefaultDelays;
+    Run run{request, std::move(*focus), delays, std::nullopt, false};
+    dispatch_.clock().sleepFor(run.delays.settle);
+    if (!focusStillValid(run)) {
+        result.outcome = outcome(Path::none, reason(kContextChanged), false);
+        return result;
+    }
+    if (!readElement) run.fallback = reason(kAXDisabled);
+    if (run.focus.element) {
+        if (std::optional<SelectionOutcome> done =
+                convertSelectionInPlace(run, convert, previous)) {
+            return *done;
+        }
+    }
+    return typeOverSelection(run, convert, std::nullopt);
+}
+
+std::optional<TextReplacer::SelectionOutcome> TextReplacer::convertSelectionInPlace(
+    Run& run, const SelectionConverter& convert, const std::optional<WrittenSelection>& previous) {
+    AccessibleElement& element = *run.focus.element;
+    SelectionOutcome result;
+    auto nothing = [&](std::string_view why, Path path = Path::none) {
+        result.outcome = outcome(path, reason(why), false);
+        return result;
+    };
+    TextRange range;
+    if (element.selectedRange(range) != AXStatus::success) {
+        run.fallback = reason(kUnsupported);
+        return std::nullopt;
+    }
+    // Nothing selected right after a conversion: the converted text, when it still stands there.
+    bool reselect = false;
+    if (range.length == 0 && previous && previous->range.length > 0) {
+        std::u16string there;
+        reselect = element.stringForRange(previous->range, there) == AXStatus::success &&
+                   there == utf8ToUtf16(previous->text);
+        if (reselect) range = previous->range;
+    }
+    if (range.length == 0) return nothing(kNoSelection);
+    std::u16string selected;
+    if (element.stringForRange(range, selected) != AXStatus::success || selected.empty()) {
+        run.fallback = reason(kUnsupported);
+        return std::nullopt;
+    }
+    result.conversion = convert(utf16ToUtf8(selected));
+    if (!result.conversion || result.conversion->text == result.conversion->selected) {
+        result.conversion.reset();
+        return nothing(kNothingToConvert);
+    }
+    bool editable = false;
+    if (element.isSettable(AXAttribute::value, editable) != AXStatus::success || !editable) {
+        return nothing(kReadOnly);
+    }
+    if (!focusStillValid(run)) return nothing(kContextChanged);
+    if (!passMutationGate(run)) return nothing(kContextChanged);
+    if (reselect && element.setSelectedRange(range) != AXStatus::success) {
+        return nothing(kFailedUnapplied);
+    }
+    const std::u16string replacement = utf8ToUtf16(result.conversion->text);
+    const AXStatus status = element.setSelectedText(replacement);
+    const TextRange written{range.location, static_cast<int64_t>(replacement.size())};
+    std::u16string check;
+    const bool verified =
+        element.stringForRange(written, check) == AXStatus::success && check == replacement;
+    if (!verified) {
+        // The old text still selected: nothing was changed, and typing over it does the same.
+        std::u16string still;
+        TextRange now;
+        const bool unchanged = element.stringForRange(range, still) == AXStatus::success &&
+                               still == selected &&
+                               element.selectedRange(now) == AXStatus::success && now == range;
+        if (unchanged && focusStillValid(run)) {
+            run.fallback = reason(kFailedUnapplied);
+            return typeOverSelection(run, convert, result.conversion);
+        }
+        // What the field holds now is unknown: typing on would make it worse.
+        if (status != AXStatus::success) return nothing(kFailedUnknown, Path::ax);
+    }
+    if (!focusStillValid(run)) return nothing(kContextChanged, Path::ax);
+    switchLayout(result.conversion->targetLayoutID);
+    result.written = WrittenSelection{written, result.conversion->text};
+    result.outcome = Outcome{true, verified, Path::ax, std::nullopt, false};
+    return result;
+}
+
+TextReplacer::SelectionOutcome TextReplacer::typeOverSelection(
+    Run& run, const SelectionConverter& convert, std::optional<SelectionConversion> conversion) {
+    SelectionOutcome result;
+    auto nothing = [&](std::string_view why) {
+        result.outcome = outcome(Path::none, reason(why), false);
+        return result;
+    };
+    const std::optional<std::string>& bundleID = run.request.bundleID;
+    std::optional<RunningApplication> front = workspace_.frontmostApplication();
+    const std::string applicationID = bundleID ? *bundleID : front ? front->bundleID : "";
+    if (quirks_.typingKeepsSelection.contains(applicationID)) return nothing(kTypingKeepsSelection);
+    if (!conversion) {
+        if (!selection_) return nothing(kNoSelection);
+        std::optional<std::string> selected = selection_->focusedSelection(kSelectionReadTimeout);
+        if (!selected || selected->empty()) return nothing(kNoSelection);
+        conversion = convert(*selected);
+        if (!conversion || conversion->text == conversion->selected) {
+            return nothing(kNothingToConvert);
+        }
+    }
+    result.conversion = conversion;
+    if (!focusStillValid(run)) return nothing(kContextChanged);
+    if (!run.gatePassed && !passMutationGate(run)) return nothing(kContextChanged);
+    // Typed text takes the selection's place, as the user's own typing would.
+    auto stillValid = [this, &run] { return appStillValid(run); };
+    if (!typeText(conversion->text, run.delays.typing, stillValid)) {
+        result.outcome = outcome(Path::keystroke, run.fallback, false);
+        return result;
+    }
+    switchLayout(conversion->targetLayoutID);
+    result.outcome = Outcome{true, false, Path::keystroke, run.fallback, false};
+    return result;
 }
 
 }  // namespace tavix

@@ -141,6 +141,49 @@ public:
                                        const std::shared_ptr<ReplacementCancellation>& token,
                                        const std::optional<std::string>& bundleID);
 
+    // A selection converted to another layout: what was selected, what replaces it, and the
+    // layouts it was read in and written for.
+    struct SelectionConversion {
+        std::string selected;
+        std::string text;
+        std::string sourceLayoutID;
+        std::string targetLayoutID;
+    };
+    // Decides the conversion of the selected text (UTF-8); none when there is nothing to do.
+    // Called on the replacer's thread.
+    using SelectionConverter =
+        std::function<std::optional<SelectionConversion>(const std::string& selected)>;
+    // Text the replacer wrote into the focused element, where it stands now (UTF-16 units).
+    struct WrittenSelection {
+        TextRange range;
+        std::string text;
+        bool operator==(const WrittenSelection&) const = default;
+    };
+    struct SelectionOutcome {
+        ReplacementOutcome outcome;
+        std::optional<SelectionConversion> conversion;  // set once the selection was read
+        std::optional<WrittenSelection> written;        // the accessibility route's result
+    };
+    // Not a reason to fall back but why nothing happened (axFallback of the outcome).
+    static constexpr std::string_view kNoSelection = "no_selection";
+    static constexpr std::string_view kNothingToConvert = "nothing_to_convert";
+    static constexpr std::string_view kReadOnly = "read_only";
+    static constexpr std::string_view kTypingKeepsSelection = "typing_keeps_selection";
+    // How long the selection's owner may take to hand it over.
+    static constexpr double kSelectionReadTimeout = 0.3;
+
+    // Replaces the selection of the focused element with its conversion and selects the target
+    // layout. Read and written through accessibility where the element allows; where it cannot
+    // be read, the selection is taken from the platform's SelectionSource and the conversion
+    // typed over it (never in applications where typing leaves the selection alone). An element
+    // that shows a selection but cannot be edited is left alone: keys typed there would do
+    // something else. `previous`: what the last conversion wrote; with nothing selected, it is
+    // converted again when it still stands there, so the hotkey pressed again cycles.
+    SelectionOutcome replaceSelection(const SelectionConverter& convert,
+                                      const std::optional<WrittenSelection>& previous,
+                                      const std::shared_ptr<ReplacementCancellation>& token,
+                                      const std::optional<std::string>& bundleID);
+
     // Key-down of key 0 carrying the units, then a bare key-up; nothing for empty units.
     void postUnicodeKeyPress(const std::u16string& units);
     // Key-down and key-up of the key, each with exactly these flags (trigger delivery).
@@ -167,6 +210,13 @@ private:
     std::optional<ReplacementOutcome> tryAccessibility(Run& run);
     ReplacementOutcome finishAccessibility(Run& run, bool verified);
     ReplacementOutcome typeReplacement(Run& run);
+    // The selection conversion's two routes (SelectionReplacement.cpp); none from the first:
+    // the element tells nothing of a selection.
+    std::optional<SelectionOutcome> convertSelectionInPlace(
+        Run& run, const SelectionConverter& convert,
+        const std::optional<WrittenSelection>& previous);
+    SelectionOutcome typeOverSelection(Run& run, const SelectionConverter& convert,
+                                       std::optional<SelectionConversion> conversion);
     static int backspaceCount(const Request& request);
     bool replayEntries(Run& run, const std::vector<KeyEntry>& entries);
     void deliverTrigger(Run& run, const WordSegment& segment);
@@ -185,6 +235,7 @@ private:
     Workspace& workspace_;
     TextAccessService* textAccess_;
     SecureInputProbe* secureProbe_;
+    SelectionSource* selection_;
     SettingsStore& defaults_;
     std::shared_ptr<KeyboardLayoutManager> layouts_;
     std::shared_ptr<EventSource> eventSource_;

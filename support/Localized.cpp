@@ -70,9 +70,11 @@ constexpr std::string_view kKeys[] = {
     "settings.fnLater",
     "settings.comboConflictTitle",
     "settings.comboConflictMessage",
+    "settings.comboConflictCommandMessage",
     "settings.conflictActionInput",
     "settings.conflictActionSpotlight",
     "settings.convertWord",
+    "settings.convertSelection",
     "settings.activationPing",
     "settings.activationPingWhy",
     // Popover and status-item menu.

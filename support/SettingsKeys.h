@@ -28,6 +28,8 @@ struct SettingsKeys {
     // The key that converts the word (or the run of words) just typed: "pause", "shift+f12"…;
     // "none" turns it off.
     static constexpr const char* convertWordHotkey = "convertWordHotkey";
+    // The key that retypes the selected text as another layout types it; "none" turns it off.
+    static constexpr const char* convertSelectionHotkey = "convertSelectionHotkey";
     static constexpr const char* triggerSpace = "triggerSpace";
     static constexpr const char* triggerTab = "triggerTab";
     static constexpr const char* triggerEnter = "triggerEnter";

@@ -168,4 +168,14 @@ std::optional<HotkeyConflict> findKeyComboConflict(const KeyCombo& combo, Hotkey
     return std::nullopt;
 }
 
+std::optional<HotkeyConflict> findCommandHotkeyConflict(const KeyCombo& combo,
+                                                        const std::vector<CommandHotkey>& others) {
+    for (const CommandHotkey& other : others) {
+        if (parseKeyCombo(other.value) == combo) {
+            return HotkeyConflict{other.setting, other.name, true};
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace tavix

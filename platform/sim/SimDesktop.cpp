@@ -125,6 +125,7 @@ Platform SimDesktop::platform() {
     platform.sound = sound_.get();
     platform.loginItem = loginItem_.get();
     platform.instances = instances_.get();
+    platform.selection = workspace_.get();
     platform.paths = paths_;
     platform.quirks = quirks_;
     return platform;
@@ -144,6 +145,7 @@ ApplicationQuirks SimDesktop::defaultQuirks() {
                          "notion.id",
                          "com.linear"};
     quirks.keystrokeOnlyPrefixes = {"com.jetbrains."};
+    quirks.typingKeepsSelection = {"com.apple.Terminal", "com.googlecode.iterm2"};
     return quirks;
 }
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "support/Unicode.h"
+
 namespace tavix {
 namespace {
 
@@ -120,6 +122,16 @@ std::shared_ptr<SimTextField> SimWorkspace::focusedField(int pid) const {
 std::shared_ptr<SimTextField> SimWorkspace::focusedField() const {
     SimGuard guard(*lock_);
     return frontmost_ ? focusedField(*frontmost_) : nullptr;
+}
+
+std::optional<std::string> SimWorkspace::focusedSelection(double /*timeout*/) {
+    std::shared_ptr<SimTextField> field = focusedField();
+    // A password field never hands its text over.
+    if (!field || field->isPassword()) return std::nullopt;
+    const TextRange range = field->selection();
+    if (range.length == 0) return std::nullopt;
+    return utf16ToUtf8(field->utf16().substr(static_cast<std::size_t>(range.location),
+                                             static_cast<std::size_t>(range.length)));
 }
 
 std::shared_ptr<SimTextField> SimWorkspace::fieldAt(Point point) const {

@@ -16,7 +16,8 @@
 
 namespace tavix {
 
-class SimWorkspace : public Workspace {
+// Also the selection source: the focused field's selection, as an X server hands over PRIMARY.
+class SimWorkspace : public Workspace, public SelectionSource {
 public:
     // The pid the simulated Tavix runs as unless a test chooses another.
     static constexpr int kDefaultOwnPid = 4242;
@@ -54,6 +55,8 @@ public:
     std::shared_ptr<SimTextField> focusedField() const;
     std::shared_ptr<SimTextField> fieldAt(Point point) const;
     std::optional<RunningApplication> application(int pid) const;
+
+    std::optional<std::string> focusedSelection(double timeout) override;
 
     std::vector<std::string> openedURLs() const;
     std::vector<std::string> revealedFiles() const;

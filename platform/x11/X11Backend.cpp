@@ -13,6 +13,7 @@
 #include "platform/x11/X11HidMonitor.h"
 #include "platform/x11/X11Injector.h"
 #include "platform/x11/X11InputSources.h"
+#include "platform/x11/X11PrimarySelection.h"
 #include "platform/x11/X11SecureInput.h"
 #include "platform/x11/X11Workspace.h"
 #include "platform/x11/XdgAutostart.h"
@@ -150,6 +151,12 @@ std::unique_ptr<X11Backend> X11Backend::open(Dispatch& dispatch, Options options
     backend->secureInput_ = std::make_unique<X11SecureInputSources>(
         dispatch.clock(), backend->secureProbe_.get(), backend->textAccess_.get(),
         backend->workspace_.get());
+    std::string selectionError;
+    backend->selection_ = X11PrimarySelection::open(backend->displayName_, selectionError);
+    if (!backend->selection_) {
+        log::error(LogCategory::app, "Selections are converted only where AT-SPI reads them: {}",
+                   selectionError);
+    }
     backend->autostart_ = XdgAutostart::forThisProgram();
     backend->shortcuts_ = std::make_unique<X11DesktopShortcuts>(
         X11DesktopShortcuts::optionsFromEnvironment(backend->displayName_));
@@ -189,8 +196,47 @@ Platform X11Backend::platform() {
     platform.textAccess = textAccess_.get();
     platform.loginItem = autostart_.get();
     platform.shortcuts = shortcuts_.get();
+    platform.selection = selection_.get();
     platform.paths = Paths::fromEnvironment();
     platform.quirks.postedInputKeepsPace = true;
+    // Terminals, by desktop-file id or lower-cased window class: a selection there is a copy
+    // mark, and typed text goes to the prompt.
+    platform.quirks.typingKeepsSelection = {"org.gnome.terminal",
+                                            "org.gnome.Terminal",
+                                            "org.gnome.Console",
+                                            "org.gnome.console",
+                                            "kgx",
+                                            "org.kde.konsole",
+                                            "konsole",
+                                            "xterm",
+                                            "debian-xterm",
+                                            "uxterm",
+                                            "debian-uxterm",
+                                            "xfce4-terminal",
+                                            "terminator",
+                                            "com.gexperts.Tilix",
+                                            "tilix",
+                                            "kitty",
+                                            "alacritty",
+                                            "Alacritty",
+                                            "org.wezfurlong.wezterm",
+                                            "foot",
+                                            "footclient",
+                                            "urxvt",
+                                            "rxvt-unicode",
+                                            "lxterminal",
+                                            "mate-terminal",
+                                            "qterminal",
+                                            "terminology",
+                                            "st",
+                                            "st-256color",
+                                            "sakura",
+                                            "guake",
+                                            "tilda",
+                                            "io.elementary.terminal",
+                                            "com.raggesilver.BlackBox",
+                                            "cool-retro-term",
+                                            "yakuake"};
     return platform;
 }
 

@@ -2,7 +2,8 @@
 // keyboard path), the layouts, the frontmost application, and the guardian that keeps the
 // keyboard free when Tavix is stopped, the keyboards read beside the tap through evdev (for the
 // tap's watchdog), screen lock notices over D-Bus, sounds through libcanberra, text fields and
-// password fields over AT-SPI, and secure input (a password field in front, or another client's
+// password fields over AT-SPI, the PRIMARY selection where AT-SPI cannot read it, and secure
+// input (a password field in front, or another client's
 // keyboard grab), launch at login through an XDG autostart entry, and the desktop's own
 // layout-switching shortcuts. Services this backend does not have (AT-SPI on a desktop without
 // the accessibility bus) are left out of the Platform, which the system treats as "not
@@ -31,6 +32,7 @@ class X11Injector;
 class X11InputSources;
 class X11Workspace;
 class X11DesktopShortcuts;
+class X11PrimarySelection;
 class XdgAutostart;
 
 class X11Backend {
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<X11SecureInputSources> secureInput_;
     std::unique_ptr<XdgAutostart> autostart_;
     std::unique_ptr<X11DesktopShortcuts> shortcuts_;
+    std::unique_ptr<X11PrimarySelection> selection_;
 };
 
 }  // namespace tavix

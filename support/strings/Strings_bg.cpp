@@ -91,6 +91,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.balanced", "Балансирана"},
     {"settings.cautious", "Предпазлива"},
     {"settings.checkForUpdates", "Проверка за обновления…"},
+    {"settings.comboConflictCommandMessage",
+     "Тази клавишна комбинация вече е зададена за „%@“. Едно натискане не може да изпълни и "
+     "двете действия — изберете друга комбинация за едното от тях."},
     {"settings.comboConflictMessage",
      "Работният плот вече използва тази клавишна комбинация за %@ — двете действия ще се "
      "задействат при всяко натискане. Променете или изключете комбинацията в настройките на "
@@ -98,6 +101,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Комбинацията вече се използва"},
     {"settings.conflictActionInput", "смяна на източника на въвеждане"},
     {"settings.conflictActionSpotlight", "търсене в Spotlight или Finder"},
+    {"settings.convertSelection", "Преобразуване на избраното"},
     {"settings.convertWord", "Преобразуване на последната дума"},
     {"settings.diagnostics", "Изпращане на доклади за сривове и блокирания"},
     {"settings.diagnosticsFooter",

@@ -90,6 +90,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.balanced", "Vyvážená"},
     {"settings.cautious", "Opatrná"},
     {"settings.checkForUpdates", "Vyhledat aktualizace…"},
+    {"settings.comboConflictCommandMessage",
+     "Tato klávesová zkratka je už přiřazena k „%@“. Jeden stisk nemůže spustit obě akce — "
+     "vyberte pro jednu z nich jinou zkratku."},
     {"settings.comboConflictMessage",
      "Pracovní prostředí už tuto klávesovou zkratku používá pro %@ — obě akce by se spustily "
      "při každém stisku. Změňte nebo vypněte zkratku v nastavení klávesnice pracovního "
@@ -97,6 +100,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Zkratka je už obsazená"},
     {"settings.conflictActionInput", "přepínání vstupních zdrojů"},
     {"settings.conflictActionSpotlight", "hledání ve Spotlightu nebo Finderu"},
+    {"settings.convertSelection", "Převést výběr"},
     {"settings.convertWord", "Převést poslední slovo"},
     {"settings.diagnostics", "Odesílat hlášení o pádech a zamrznutích"},
     {"settings.diagnosticsFooter", "Hlášení obsahují jen technické údaje — nikdy to, co píšete."},

@@ -91,6 +91,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.balanced", "Ausgewogen"},
     {"settings.cautious", "Vorsichtig"},
     {"settings.checkForUpdates", "Nach Updates suchen …"},
+    {"settings.comboConflictCommandMessage",
+     "Diese Tastenkombination ist bereits für „%@“ festgelegt. Ein Tastendruck kann nicht beides "
+     "auslösen — wählen Sie für eine der beiden Aktionen eine andere Kombination."},
     {"settings.comboConflictMessage",
      "Die Arbeitsumgebung verwendet diese Tastenkombination bereits für %@ — beide Aktionen "
      "würden bei jedem Drücken ausgelöst. Ändern oder deaktivieren Sie das Kürzel in den "
@@ -98,6 +101,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Tastenkürzel bereits belegt"},
     {"settings.conflictActionInput", "das Wechseln der Eingabequelle"},
     {"settings.conflictActionSpotlight", "die Suche in Spotlight oder im Finder"},
+    {"settings.convertSelection", "Auswahl umwandeln"},
     {"settings.convertWord", "Letztes Wort umwandeln"},
     {"settings.diagnostics", "Absturz- und Hängerberichte senden"},
     {"settings.diagnosticsFooter",

@@ -91,6 +91,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.balanced", "Ισορροπημένη"},
     {"settings.cautious", "Προσεκτική"},
     {"settings.checkForUpdates", "Έλεγχος για ενημερώσεις…"},
+    {"settings.comboConflictCommandMessage",
+     "Αυτός ο συνδυασμός πλήκτρων έχει ήδη οριστεί για «%@». Ένα πάτημα δεν μπορεί να κάνει και "
+     "τα δύο — επιλέξτε άλλον συνδυασμό για μία από τις δύο ενέργειες."},
     {"settings.comboConflictMessage",
      "Το περιβάλλον εργασίας χρησιμοποιεί ήδη αυτόν τον συνδυασμό πλήκτρων για %@ — και οι δύο "
      "ενέργειες θα εκτελούνται σε κάθε πάτημα. Αλλάξτε ή απενεργοποιήστε τη συντόμευση στις "
@@ -98,6 +101,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Η συντόμευση χρησιμοποιείται ήδη"},
     {"settings.conflictActionInput", "την αλλαγή πηγής εισόδου"},
     {"settings.conflictActionSpotlight", "την αναζήτηση Spotlight ή Finder"},
+    {"settings.convertSelection", "Μετατροπή επιλογής"},
     {"settings.convertWord", "Μετατροπή τελευταίας λέξης"},
     {"settings.diagnostics", "Αποστολή αναφορών σφαλμάτων και παγωμάτων"},
     {"settings.diagnosticsFooter",

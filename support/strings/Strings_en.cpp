@@ -89,6 +89,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.balanced", "Balanced"},
     {"settings.cautious", "Cautious"},
     {"settings.checkForUpdates", "Check for Updates…"},
+    {"settings.comboConflictCommandMessage",
+     "This key combo is already set for “%@”. One press can't do both — pick a different combo "
+     "for one of them."},
     {"settings.comboConflictMessage",
      "The desktop already uses this key combo for %@ — both actions would trigger on every "
      "press. Change or turn off the desktop's shortcut in its keyboard settings, or pick a "
@@ -96,6 +99,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Shortcut already in use"},
     {"settings.conflictActionInput", "input source switching"},
     {"settings.conflictActionSpotlight", "Spotlight or Finder search"},
+    {"settings.convertSelection", "Convert selection"},
     {"settings.convertWord", "Convert last word"},
     {"settings.diagnostics", "Send crash and freeze reports"},
     {"settings.diagnosticsFooter", "Reports hold technical details only — never what you type."},

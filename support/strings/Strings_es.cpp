@@ -91,6 +91,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.balanced", "Equilibrada"},
     {"settings.cautious", "Prudente"},
     {"settings.checkForUpdates", "Buscar actualizaciones…"},
+    {"settings.comboConflictCommandMessage",
+     "Esta combinación de teclas ya está asignada a «%@». Una pulsación no puede hacer ambas "
+     "cosas: elige otra combinación para una de las dos acciones."},
     {"settings.comboConflictMessage",
      "El escritorio ya usa esta combinación de teclas para %@: ambas acciones se activarían "
      "con cada pulsación. Cambia o desactiva el atajo en la configuración del teclado del "
@@ -98,6 +101,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Atajo ya en uso"},
     {"settings.conflictActionInput", "cambiar la fuente de entrada"},
     {"settings.conflictActionSpotlight", "buscar en Spotlight o el Finder"},
+    {"settings.convertSelection", "Convertir la selección"},
     {"settings.convertWord", "Convertir la última palabra"},
     {"settings.diagnostics", "Enviar informes de fallos y bloqueos"},
     {"settings.diagnosticsFooter",

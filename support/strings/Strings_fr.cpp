@@ -92,6 +92,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.balanced", "Équilibrée"},
     {"settings.cautious", "Prudente"},
     {"settings.checkForUpdates", "Rechercher des mises à jour…"},
+    {"settings.comboConflictCommandMessage",
+     "Ce raccourci est déjà attribué à «\u00a0%@\u00a0». Un seul appui ne peut pas déclencher "
+     "les deux actions — choisissez un autre raccourci pour l’une d’elles."},
     {"settings.comboConflictMessage",
      "Le bureau utilise déjà ce raccourci pour %@ — les deux actions se déclencheraient à "
      "chaque appui. Modifiez ou désactivez le raccourci dans les réglages du clavier du "
@@ -99,6 +102,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Raccourci déjà utilisé"},
     {"settings.conflictActionInput", "changer de source de saisie"},
     {"settings.conflictActionSpotlight", "la recherche Spotlight ou Finder"},
+    {"settings.convertSelection", "Convertir la sélection"},
     {"settings.convertWord", "Convertir le dernier mot"},
     {"settings.diagnostics", "Envoyer les rapports de plantage et de blocage"},
     {"settings.diagnosticsFooter",

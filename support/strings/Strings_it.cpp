@@ -91,6 +91,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.balanced", "Bilanciata"},
     {"settings.cautious", "Prudente"},
     {"settings.checkForUpdates", "Verifica aggiornamenti…"},
+    {"settings.comboConflictCommandMessage",
+     "Questa combinazione di tasti è già assegnata a «%@». Una sola pressione non può eseguire "
+     "entrambe le azioni: scegli un'altra combinazione per una delle due."},
     {"settings.comboConflictMessage",
      "Il desktop usa già questa combinazione di tasti per %@: entrambe le azioni si "
      "attiverebbero a ogni pressione. Modifica o disattiva la scorciatoia nelle impostazioni "
@@ -98,6 +101,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Scorciatoia già in uso"},
     {"settings.conflictActionInput", "cambiare la sorgente di input"},
     {"settings.conflictActionSpotlight", "la ricerca di Spotlight o del Finder"},
+    {"settings.convertSelection", "Converti la selezione"},
     {"settings.convertWord", "Converti l'ultima parola"},
     {"settings.diagnostics", "Invia segnalazioni di crash e blocchi"},
     {"settings.diagnosticsFooter",

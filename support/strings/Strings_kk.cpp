@@ -89,6 +89,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.balanced", "Теңгерімді"},
     {"settings.cautious", "Сақ"},
     {"settings.checkForUpdates", "Жаңартуларды тексеру…"},
+    {"settings.comboConflictCommandMessage",
+     "Бұл перне тіркесімі әлдеқашан «%@» үшін тағайындалған. Бір басу екі әрекетті бірдей "
+     "орындай алмайды — біреуі үшін басқа тіркесім таңдаңыз."},
     {"settings.comboConflictMessage",
      "Жұмыс үстелі бұл перне тіркесімін %@ үшін қолданып тұр — әр басқанда екі әрекет те іске "
      "қосылады. Тіркесімді жұмыс үстелінің пернетақта баптауларында өзгертіңіз не өшіріңіз, "
@@ -96,6 +99,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Пернелер тіркесімі бос емес"},
     {"settings.conflictActionInput", "енгізу көзін ауыстыру"},
     {"settings.conflictActionSpotlight", "Spotlight немесе Finder іздеуі"},
+    {"settings.convertSelection", "Белгіленгенді түрлендіру"},
     {"settings.convertWord", "Соңғы сөзді түрлендіру"},
     {"settings.diagnostics", "Ақау және қатып қалу есептерін жіберу"},
     {"settings.diagnosticsFooter",

@@ -90,6 +90,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.balanced", "Zrównoważona"},
     {"settings.cautious", "Ostrożna"},
     {"settings.checkForUpdates", "Sprawdź aktualizacje…"},
+    {"settings.comboConflictCommandMessage",
+     "Ten skrót jest już przypisany do „%@”. Jedno naciśnięcie nie wykona obu akcji — wybierz "
+     "inny skrót dla jednej z nich."},
     {"settings.comboConflictMessage",
      "Środowisko pulpitu już używa tego skrótu do %@ — obie akcje uruchamiałyby się przy "
      "każdym naciśnięciu. Zmień lub wyłącz skrót w ustawieniach klawiatury pulpitu albo "
@@ -97,6 +100,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Skrót jest już zajęty"},
     {"settings.conflictActionInput", "przełączania źródeł wprowadzania"},
     {"settings.conflictActionSpotlight", "wyszukiwania w Spotlight lub Finderze"},
+    {"settings.convertSelection", "Konwertuj zaznaczenie"},
     {"settings.convertWord", "Konwertuj ostatnie słowo"},
     {"settings.diagnostics", "Wysyłaj raporty awarii i zawieszeń"},
     {"settings.diagnosticsFooter",

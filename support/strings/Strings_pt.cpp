@@ -91,6 +91,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.balanced", "Equilibrada"},
     {"settings.cautious", "Cautelosa"},
     {"settings.checkForUpdates", "Verificar atualizações…"},
+    {"settings.comboConflictCommandMessage",
+     "Esta combinação de teclas já está atribuída a “%@”. Um toque não pode fazer as duas coisas "
+     "— escolha outra combinação para uma das duas ações."},
     {"settings.comboConflictMessage",
      "O ambiente de trabalho já usa esta combinação de teclas para %@ — as duas ações seriam "
      "acionadas a cada toque. Altere ou desative o atalho nas definições de teclado do "
@@ -98,6 +101,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Atalho já em uso"},
     {"settings.conflictActionInput", "trocar a fonte de entrada"},
     {"settings.conflictActionSpotlight", "a busca do Spotlight ou do Finder"},
+    {"settings.convertSelection", "Converter a seleção"},
     {"settings.convertWord", "Converter a última palavra"},
     {"settings.diagnostics", "Enviar relatórios de falhas e travamentos"},
     {"settings.diagnosticsFooter",

@@ -91,6 +91,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.balanced", "Умеренный"},
     {"settings.cautious", "Осторожный"},
     {"settings.checkForUpdates", "Проверить обновления…"},
+    {"settings.comboConflictCommandMessage",
+     "Это сочетание клавиш уже назначено для «%@». Одно нажатие не может выполнить оба действия "
+     "— выберите другое сочетание для одного из них."},
     {"settings.comboConflictMessage",
      "Рабочий стол уже использует это сочетание клавиш для %@ — оба действия будут срабатывать "
      "при каждом нажатии. Измените или отключите сочетание в настройках клавиатуры рабочего "
@@ -98,6 +101,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Сочетание уже занято"},
     {"settings.conflictActionInput", "переключения источников ввода"},
     {"settings.conflictActionSpotlight", "поиска Spotlight или Finder"},
+    {"settings.convertSelection", "Сменить раскладку выделенного"},
     {"settings.convertWord", "Сменить раскладку слова"},
     {"settings.diagnostics", "Отправлять отчёты о сбоях и зависаниях"},
     {"settings.diagnosticsFooter",

@@ -91,6 +91,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.balanced", "Dengeli"},
     {"settings.cautious", "Temkinli"},
     {"settings.checkForUpdates", "Güncellemeleri Denetle…"},
+    {"settings.comboConflictCommandMessage",
+     "Bu tuş birleşimi zaten “%@” için ayarlı. Tek basış iki işlemi birden yapamaz — işlemlerden "
+     "biri için başka bir birleşim seçin."},
     {"settings.comboConflictMessage",
      "Masaüstü bu tuş birleşimini zaten %@ için kullanıyor — her basışta iki işlem de "
      "tetiklenir. Kısayolu masaüstünün klavye ayarlarından değiştirin veya kapatın ya da Tavix "
@@ -98,6 +101,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Kısayol zaten kullanılıyor"},
     {"settings.conflictActionInput", "girdi kaynağını değiştirmek"},
     {"settings.conflictActionSpotlight", "Spotlight veya Finder araması"},
+    {"settings.convertSelection", "Seçimi dönüştür"},
     {"settings.convertWord", "Son kelimeyi dönüştür"},
     {"settings.diagnostics", "Çökme ve donma raporları gönder"},
     {"settings.diagnosticsFooter", "Raporlar yalnızca teknik bilgi içerir — yazdıklarınızı asla."},

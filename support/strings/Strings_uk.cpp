@@ -91,6 +91,9 @@ constexpr LocalizedText kTexts[] = {
     {"settings.balanced", "Помірний"},
     {"settings.cautious", "Обережний"},
     {"settings.checkForUpdates", "Перевірити оновлення…"},
+    {"settings.comboConflictCommandMessage",
+     "Це сполучення клавіш уже призначене для «%@». Одне натискання не може виконати обидві дії "
+     "— виберіть інше сполучення для однієї з них."},
     {"settings.comboConflictMessage",
      "Робочий стіл уже використовує це сполучення клавіш для %@ — обидві дії спрацьовуватимуть "
      "за кожного натискання. Змініть або вимкніть сполучення в налаштуваннях клавіатури "
@@ -98,6 +101,7 @@ constexpr LocalizedText kTexts[] = {
     {"settings.comboConflictTitle", "Сполучення вже зайняте"},
     {"settings.conflictActionInput", "перемикання джерел введення"},
     {"settings.conflictActionSpotlight", "пошуку Spotlight або Finder"},
+    {"settings.convertSelection", "Змінити розкладку виділеного"},
     {"settings.convertWord", "Змінити розкладку слова"},
     {"settings.diagnostics", "Надсилати звіти про збої та зависання"},
     {"settings.diagnosticsFooter",

@@ -1,5 +1,6 @@
 // Conversion on demand on the simulated desktop: the hotkey (Pause) retypes the word or the
-// words just typed in the next layout, cycling through the enabled layouts.
+// words just typed in the next layout, cycling through the enabled layouts; Shift+Pause retypes
+// the selection.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -178,6 +179,154 @@ TEST(ConvertOnDemand, TheHotkeyCanBeChangedOrTurnedOff) {
         scene.type("ghbdtn ", "us");
         convert(scene);
         EXPECT_EQ(scene.text(), "ghbdtn ");
+        EXPECT_EQ(scene.layout(), "us");
+    }
+}
+
+// --- The selection -------------------------------------------------------------------------
+
+// The field holds `text` with [from, from + length) selected (UTF-16 units).
+void select(Scene& scene, const std::string& text, int64_t from, int64_t length) {
+    scene.session->field().setText(text);
+    ASSERT_TRUE(scene.session->field().setSelection({from, length}));
+}
+
+void convertSelection(Scene& scene) {
+    scene.press(KeyCode::pause, EventFlags::shift);
+    scene.wait(0.5);
+}
+
+// Read and written through accessibility, or, where the field cannot be read, taken from the
+// selection the application hands over and typed over.
+TEST(ConvertSelection, TheSelectedTextComesOutAsTheOtherLayoutTypesIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> layouts;
+        const char* text;
+        int64_t from, length;
+        const char* expected;
+        const char* layout;
+    };
+    const Case cases[] = {
+        {"Russian typed on us", {"us", "ru"}, "ghbdtn", 0, 6, "привет", "ru"},
+        {"English typed on ru", {"us", "ru"}, "Руддщб цщкдв", 0, 12, "Hello, world", "us"},
+        {"part of the text", {"us", "ru"}, "hello руддщ!", 6, 5, "hello hello!", "us"},
+        {"mixed text, word by word", {"us", "ru"}, "ghbdtn мир", 0, 10, "привет мир", "ru"},
+        {"Cyrillic among three layouts goes to Latin",
+         {"us", "ru", "ua"},
+         "руддщ",
+         0,
+         5,
+         "hello",
+         "us"},
+    };
+    for (SimAxSupport support : {SimAxSupport::supported, SimAxSupport::unsupported}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (support == SimAxSupport::supported ? " (accessibility)" : " (typed)"));
+            Scene scene({.layouts = c.layouts,
+                         .settings = {{"autoSwitchEnabled", false}},
+                         .recordStatistics = true});
+            scene.session->field().setAccessibility(support);
+            select(scene, c.text, c.from, c.length);
+            convertSelection(scene);
+            EXPECT_EQ(scene.text(), c.expected);
+            EXPECT_EQ(scene.layout(), c.layout);
+            ASSERT_EQ(scene.replacements().size(), 1u);
+            EXPECT_EQ(scene.replacements()[0].kind, "convert");
+            EXPECT_EQ(scene.replacements()[0].path,
+                      support == SimAxSupport::supported ? "ax" : "keystroke");
+        }
+    }
+}
+
+// Pressed again right away, the same text goes on to the next layout and back to where it was.
+TEST(ConvertSelection, PressingAgainCyclesThroughTheLayouts) {
+    Scene scene(correctionOff({"us", "ru", "ua"}));
+    select(scene, "ds!", 0, 2);
+    const char* expected[] = {"вы!", "ві!", "ds!", "вы!"};
+    const char* layouts[] = {"ru", "ua", "us", "ru"};
+    for (int press = 0; press < 4; ++press) {
+        SCOPED_TRACE(press);
+        convertSelection(scene);
+        EXPECT_EQ(scene.text(), expected[press]);
+        EXPECT_EQ(scene.layout(), layouts[press]);
+    }
+    // Typing ends the cycle: the caret stands after the converted text.
+    scene.type("f", "us");
+    EXPECT_EQ(scene.text(), "выа!");
+}
+
+// Nothing happens and nothing is lost where there is nothing to convert or the text must not be
+// touched.
+TEST(ConvertSelection, NothingSelectedOrNothingToTouchLeavesTheTextAlone) {
+    struct Case {
+        const char* name;
+        SimFieldOptions field;
+        int64_t from, length;
+        const char* bundleID = "org.example.editor";
+    };
+    const Case cases[] = {
+        {"nothing selected", {.text = "ghbdtn"}, 6, 0},
+        {"nothing selected where the field cannot be read",
+         {.text = "ghbdtn", .accessibility = SimAxSupport::unsupported},
+         6,
+         0},
+        {"only digits selected", {.text = "2026"}, 0, 4},
+        {"a password field", {.text = "ghbdtn", .password = true}, 0, 6},
+        {"a terminal, where typing leaves the selection alone",
+         {.text = "ghbdtn", .accessibility = SimAxSupport::unsupported},
+         0,
+         6,
+         "com.apple.Terminal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene({.settings = {{"autoSwitchEnabled", false}},
+                     .recordStatistics = true,
+                     .bundleID = c.bundleID});
+        SimTextField& field =
+            scene.desktop().workspace().addTextField(scene.session->field().pid(), c.field);
+        scene.desktop().clickField(field);
+        scene.wait(3);  // secure input is looked at every 2 s
+        ASSERT_TRUE(field.setSelection({c.from, c.length}));
+        convertSelection(scene);
+        EXPECT_EQ(field.text(), c.field.text);
+        EXPECT_EQ(field.selection(), (TextRange{c.from, c.length}));
+        EXPECT_EQ(scene.layout(), "us");
+        EXPECT_TRUE(scene.replacements().empty());
+    }
+}
+
+TEST(ConvertSelection, UndoRestoresTheTextAndTheLayout) {
+    Scene scene(correctionOff());
+    select(scene, "ghbdtn vbh", 0, 10);
+    convertSelection(scene);
+    ASSERT_EQ(scene.text(), "привет мир");
+    ASSERT_EQ(scene.layout(), "ru");
+    scene.press(KeyCode::z, EventFlags::control);
+    scene.wait(0.5);
+    EXPECT_EQ(scene.text(), "ghbdtn vbh");
+    EXPECT_EQ(scene.layout(), "us");
+    EXPECT_TRUE(scene.session->settings().arrayForKey("noSwitchWords").empty());
+}
+
+TEST(ConvertSelection, TheHotkeyCanBeChangedOrTurnedOff) {
+    {
+        Scene scene({.settings = {{"autoSwitchEnabled", false},
+                                  {"convertSelectionHotkey", "ctrl+alt+shift+space"}}});
+        select(scene, "ghbdtn", 0, 6);
+        scene.press(KeyCode::space,
+                    EventFlags::control | EventFlags::alternate | EventFlags::shift);
+        scene.wait(0.5);
+        EXPECT_EQ(scene.text(), "привет");
+    }
+    {
+        Scene scene(
+            {.settings = {{"autoSwitchEnabled", false}, {"convertSelectionHotkey", "none"}}});
+        select(scene, "ghbdtn", 0, 6);
+        convertSelection(scene);
+        EXPECT_EQ(scene.text(), "ghbdtn");
         EXPECT_EQ(scene.layout(), "us");
     }
 }

@@ -1,9 +1,11 @@
 // Which desktop layout shortcuts take a Tavix hotkey: the XKB options, GNOME's accelerators and
-// KDE's shortcuts, matched exactly, and the ones that look alike but do not collide.
+// KDE's shortcuts, matched exactly, and the ones that look alike but do not collide; and which of
+// Tavix's other commands has a command's chord.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/Localized.h"
 #include "tests/support/CaseNames.h"
@@ -146,6 +148,40 @@ TEST(KeyComboConflicts, FindsTheSameChordOnly) {
         if (conflict) {
             EXPECT_EQ(conflict->shortcut, *c.shortcut);
         }
+    }
+}
+
+// Tavix's other commands: the same chord however written, the first one that has it; one that is
+// off or unreadable takes nothing.
+TEST(CommandHotkeyConflicts, FindsTheCommandOnTheSameChord) {
+    struct Case {
+        const char* combo;
+        std::vector<CommandHotkey> others;
+        const char* setting;  // the one reported (and its name), null for no conflict
+        const char* name;
+    };
+    const Case cases[] = {
+        {"shift+pause", {{"word", "pause", "Word"}}, nullptr, nullptr},
+        {"ctrl+alt+space", {{"word", "Alt+Ctrl+Space", "Word"}}, "word", "Word"},
+        {"pause",
+         {{"word", "none", "Word"}, {"text", "", "Text"}, {"bad", "pause+", "Bad"}},
+         nullptr,
+         nullptr},
+        {"pause",
+         {{"word", "f9", "Word"}, {"text", "PAUSE", "Text"}, {"all", "pause", "All"}},
+         "text",
+         "Text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.combo);
+        const std::optional<KeyCombo> combo = parseKeyCombo(c.combo);
+        ASSERT_TRUE(combo);
+        const std::optional<HotkeyConflict> conflict = findCommandHotkeyConflict(*combo, c.others);
+        ASSERT_EQ(conflict.has_value(), c.setting != nullptr);
+        if (!conflict) continue;
+        EXPECT_EQ(conflict->shortcut, c.setting);
+        EXPECT_EQ(conflict->action, c.name);
+        EXPECT_TRUE(conflict->tavixCommand);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -308,6 +309,130 @@ TEST_F(SettingsWindowTest, TheConversionHotkeyIsChosenAndItsClashWarnedOf) {
     elsewhere([&] { settings.setString(K::convertWordHotkey, "Super+F9"); });
     EXPECT_TRUE(uitest::processEventsUntil([&] { return combo->currentText() == "Super+F9"; }));
     EXPECT_EQ(combo->count(), 4);
+}
+
+// ---- Command hotkeys ------------------------------------------------------------------------
+
+struct CommandHotkeyCase {
+    const char* name;  // the chooser's object name
+    const char* key;
+    const char* titleKey;
+    QStringList values;        // offered, in order, Off last
+    QStringList labels;        // before Off
+    const char* sameAsSecond;  // the second choice written another way
+};
+
+const CommandHotkeyCase kCommandHotkeys[] = {
+    {"convertWord",
+     K::convertWordHotkey,
+     "settings.convertWord",
+     {"pause", "ctrl+alt+space", "none"},
+     {"Pause", "Ctrl+Alt+Space"},
+     "Alt+Ctrl+Space"},
+    {"convertSelection",
+     K::convertSelectionHotkey,
+     "settings.convertSelection",
+     {"shift+pause", "ctrl+alt+shift+space", "none"},
+     {"Shift+Pause", "Ctrl+Alt+Shift+Space"},
+     "shift+ctrl+alt+space"},
+};
+
+class SettingsWindowCommandHotkeyTest : public SettingsWindowFixture,
+                                        public ::testing::TestWithParam<CommandHotkeyCase> {};
+
+// Each choice stored as offered, Off included; a combination set elsewhere shown as it is, and
+// one that is a choice written another way shown as that choice.
+TEST_P(SettingsWindowCommandHotkeyTest, OffersItsChoicesAndShowsOneSetElsewhere) {
+    const CommandHotkeyCase& c = GetParam();
+    open();
+    auto* combo = part<QComboBox>(c.name);
+    auto* form = qobject_cast<QFormLayout*>(combo->parentWidget()->layout());
+    ASSERT_NE(form, nullptr);
+    auto* title = qobject_cast<QLabel*>(form->labelForField(combo));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), text(c.titleKey));
+    QStringList values;
+    QStringList labels;
+    for (int i = 0; i < combo->count(); ++i) {
+        values << combo->itemData(i).toString();
+        labels << combo->itemText(i);
+    }
+    EXPECT_EQ(values, c.values);
+    EXPECT_EQ(labels, QStringList(c.labels) << text("settings.hotkeyOff"));
+    EXPECT_EQ(combo->currentData(), c.values.front()) << "the default";
+    for (const QString& value : c.values) {
+        choose(combo, value);
+        EXPECT_EQ(settings.stringForKey(c.key), value.toStdString());
+    }
+    EXPECT_EQ(combo->currentText(), text("settings.hotkeyOff"));
+
+    elsewhere([&] { settings.setString(c.key, "Super+F9"); });
+    EXPECT_TRUE(uitest::processEventsUntil([&] { return combo->currentText() == "Super+F9"; }));
+    EXPECT_EQ(combo->currentData(), "super+f9");
+    EXPECT_EQ(combo->count(), c.values.size() + 1);
+    elsewhere([&] { settings.setString(c.key, c.sameAsSecond); });
+    EXPECT_TRUE(uitest::processEventsUntil([&] { return combo->currentData() == c.values.at(1); }));
+    EXPECT_EQ(combo->count(), c.values.size());
+    EXPECT_EQ(settings.stringForKey(c.key), c.sameAsSecond) << "showing a value must not write it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsWindowCommandHotkeyTest,
+                         ::testing::ValuesIn(kCommandHotkeys), caseName<CommandHotkeyCase>);
+
+TEST_F(SettingsWindowTest, TheSelectionRowFollowsTheWordRow) {
+    open();
+    auto* word = part<QComboBox>("convertWord");
+    auto* selection = part<QComboBox>("convertSelection");
+    ASSERT_EQ(word->parentWidget(), selection->parentWidget());
+    auto* form = qobject_cast<QFormLayout*>(word->parentWidget()->layout());
+    ASSERT_NE(form, nullptr);
+    int wordRow = -1;
+    int selectionRow = -1;
+    QFormLayout::ItemRole role{};
+    form->getWidgetPosition(word, &wordRow, &role);
+    form->getWidgetPosition(selection, &selectionRow, &role);
+    EXPECT_EQ(selectionRow, wordRow + 1);
+}
+
+// One press runs one command: choosing for either hotkey the other's chord (however written)
+// brings up the warning naming the other, which is mended here, so it offers nothing to open.
+// The desktop's shortcuts are not needed for that.
+TEST_F(SettingsWindowTest, TheTwoConversionHotkeysMayNotShareAChord) {
+    struct Case {
+        const char* chooser;
+        const char* key;
+        const char* otherKey;
+        const char* otherValue;  // stored before the window opens
+        const char* chosen;
+        const char* otherTitleKey;
+    };
+    const Case cases[] = {
+        {"convertSelection", K::convertSelectionHotkey, K::convertWordHotkey,
+         "Ctrl+Alt+Shift+Space", "ctrl+alt+shift+space", "settings.convertWord"},
+        {"convertWord", K::convertWordHotkey, K::convertSelectionHotkey, "alt+ctrl+space",
+         "ctrl+alt+space", "settings.convertSelection"},
+    };
+    const auto warning = [&] {
+        return window->window()->findChild<QMessageBox*>("hotkeyConflict");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chooser);
+        settings.setString(c.key, "none");
+        settings.setString(c.otherKey, c.otherValue);
+        open();
+        choose(part<QComboBox>(c.chooser), c.chosen);
+        EXPECT_EQ(settings.stringForKey(c.key), c.chosen) << "the choice stands";
+
+        QMessageBox* box = warning();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->windowTitle(), text("settings.comboConflictTitle"));
+        EXPECT_EQ(box->text().toStdString(), localizedFormat("settings.comboConflictCommandMessage",
+                                                             localized(c.otherTitleKey)));
+        EXPECT_EQ(box->buttons().size(), 1);
+        box->close();
+        EXPECT_TRUE(uitest::processEventsUntil([&] { return warning() == nullptr; }));
+    }
 }
 
 // ---- Launch at login ------------------------------------------------------------------------

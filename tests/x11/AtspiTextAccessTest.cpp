@@ -269,5 +269,82 @@ TEST_F(X11TextFields, WithoutAnAccessibilityBusWordsAreRetyped) {
     EXPECT_TRUE(server_->waitForText(client, "привет ", 5)) << server_->text(client);
 }
 
+// Shift+Pause on a selection, as a new user tries it: "руддщ" typed on ru, selected with
+// Shift+Home, comes out "hello" and the layout goes to us; what the user had copied stays on the
+// clipboard. Read and written over AT-SPI, or, with the accessibility route turned off, taken
+// from the PRIMARY selection and typed over.
+struct SelectionRoute {
+    Toolkit toolkit;
+    bool accessibility;
+};
+
+class X11SelectionConversion : public ::testing::TestWithParam<SelectionRoute> {};
+
+TEST_P(X11SelectionConversion, TheSelectionIsRetypedInTheOtherLayoutAndTheClipboardKept) {
+    const SelectionRoute route = GetParam();
+    std::string why;
+    std::unique_ptr<XServer> server = XServer::start(why);
+    if (!server) GTEST_SKIP() << why;
+    TempDir home;
+    std::filesystem::create_directories(home / "config/tavix");
+    writeFile(home / "config/tavix/settings.json",
+              std::string(R"({"autoSwitchEnabled": false, "statisticsEnabled": true, )") +
+                  R"("axReplacementEnabled": )" + (route.accessibility ? "true" : "false") + "}");
+    const pid_t tavix = startTavix(*server, home);
+    ASSERT_NE(tavix, 0);
+    ToolkitClientOptions options;
+    options.text = "руддщ";
+    if (route.toolkit == Toolkit::qt) options.clipboard = "copied before";
+    XServer::Client client = route.toolkit == Toolkit::qt ? server->startQtClient(options)
+                                                          : server->startGtkClient(options);
+    const auto seen = Clock::now() + std::chrono::seconds(5);
+    while (server->output(tavix).find("Application in front: tavixtest") == std::string::npos &&
+           Clock::now() < seen) {
+        pause(0.05);
+    }
+    pause(0.5);  // the client joins the accessibility bus
+    server->lockGroup(1);
+    server->tap(evdev::kHome, {evdev::kLeftShift});
+    pause(0.3);
+    server->tap(evdev::kPause, {evdev::kLeftShift});
+    EXPECT_TRUE(server->waitForTextAndCaret(client, "hello", 5, 5)) << server->text(client) << "\n"
+                                                                    << server->output(tavix);
+    // The layout is selected once the text is in.
+    const auto switched = Clock::now() + std::chrono::seconds(5);
+    while (server->currentGroup() != 0 && Clock::now() < switched) pause(0.05);
+    EXPECT_EQ(server->currentGroup(), 0);
+    if (route.toolkit == Toolkit::qt) {
+        EXPECT_EQ(server->selectionText("CLIPBOARD"), "copied before");
+    }
+    // Recorded as a conversion, by the route asked for.
+    std::string records;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (records.find(R"("kind":"convert")") == std::string::npos && Clock::now() < deadline) {
+        pause(0.1);
+        records.clear();
+        if (!std::filesystem::exists(home / "state")) continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home / "state")) {
+            if (entry.is_regular_file()) records += readFile(entry.path().string());
+        }
+    }
+    EXPECT_NE(records.find(R"("success":true)"), std::string::npos) << records;
+    // GTK answers the accessibility bus slowly on a busy machine; past the time-out the
+    // selection is rightly typed over instead, so only Qt is held to the route.
+    if (route.toolkit == Toolkit::qt) {
+        EXPECT_NE(records.find(route.accessibility ? R"("path":"ax")" : R"("path":"keystroke")"),
+                  std::string::npos)
+            << records;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, X11SelectionConversion,
+                         ::testing::Values(SelectionRoute{Toolkit::qt, true},
+                                           SelectionRoute{Toolkit::qt, false},
+                                           SelectionRoute{Toolkit::gtk, true}),
+                         [](const ::testing::TestParamInfo<SelectionRoute>& info) {
+                             return ::testing::PrintToString(info.param.toolkit) +
+                                    (info.param.accessibility ? "Atspi" : "Primary");
+                         });
+
 }  // namespace
 }  // namespace tavix::test

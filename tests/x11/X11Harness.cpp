@@ -470,6 +470,7 @@ XServer::Client XServer::startToolkitClient(const char* program,
     if (options.password) argv.push_back("--password");
     if (!options.text.empty()) argv.insert(argv.end(), {"--text", options.text});
     if (!options.className.empty()) argv.insert(argv.end(), {"--class", options.className});
+    if (!options.clipboard.empty()) argv.insert(argv.end(), {"--clipboard", options.clipboard});
     argv.push_back(file);
     return waitForClient(spawn(argv, env), file, what);
 }
@@ -495,6 +496,49 @@ void XServer::focus(const Client& client) {
     XSetInputFocus(connection_, client.window, RevertToPointerRoot, CurrentTime);
     setWindowListProperty(connection_, "_NET_ACTIVE_WINDOW", {client.window});
     XSync(connection_, False);
+}
+
+std::optional<std::string> XServer::selectionText(const std::string& selection,
+                                                  double seconds) const {
+    Display* display = XOpenDisplay(display_.c_str());
+    if (!display) return std::nullopt;
+    const Atom name = XInternAtom(display, selection.c_str(), False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom property = XInternAtom(display, "TAVIX_TEST_SELECTION", False);
+    std::optional<std::string> text;
+    if (XGetSelectionOwner(display, name) != None) {
+        const Window window =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XConvertSelection(display, name, utf8, property, window, CurrentTime);
+        XFlush(display);
+        const auto deadline = deadlineAfter(seconds);
+        bool answered = false;
+        while (!answered && Clock::now() < deadline) {
+            while (!answered && XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                answered = event.type == SelectionNotify && event.xselection.requestor == window;
+                if (answered && event.xselection.property == None) {
+                    XCloseDisplay(display);
+                    return std::nullopt;
+                }
+            }
+            if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (answered &&
+            XGetWindowProperty(display, window, property, 0, 1 << 16, True, AnyPropertyType, &type,
+                               &format, &count, &after, &data) == Success &&
+            data) {
+            text = std::string(reinterpret_cast<const char*>(data), count);
+        }
+        if (data) XFree(data);
+    }
+    XCloseDisplay(display);
+    return text;
 }
 
 std::string XServer::text(const Client& client) const {

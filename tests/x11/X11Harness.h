@@ -36,8 +36,10 @@ inline constexpr unsigned kLeftShift = 42;
 inline constexpr unsigned kRightShift = 54;
 inline constexpr unsigned kLeftAlt = 56;
 inline constexpr unsigned kSpace = 57;
+inline constexpr unsigned kHome = 102;
 inline constexpr unsigned kLeft = 105;
 inline constexpr unsigned kRight = 106;
+inline constexpr unsigned kPause = 119;
 inline constexpr unsigned kLeftSuper = 125;
 inline constexpr unsigned kZ = 44;
 }  // namespace evdev
@@ -55,6 +57,7 @@ struct ToolkitClientOptions {
     bool password = false;  // a password field (its file still gets the real text)
     std::string text;       // the initial text (UTF-8), the caret after it
     std::string className;  // WM_CLASS's class; "TavixTestQt" / "TavixTestGtk" when empty
+    std::string clipboard;  // Qt only: put on the clipboard at the start
 };
 
 class XServer {
@@ -138,6 +141,11 @@ public:
     // character. The characters come out in whatever layout (group) is selected. Throws on a
     // character the US layout has no key for.
     void typeKeys(const std::string& ascii, double gapSeconds = 0.0);
+
+    // The text a selection ("CLIPBOARD", "PRIMARY") hands over as UTF-8, asked on a connection of
+    // its own; nothing when no client owns it or none answers within `seconds`.
+    std::optional<std::string> selectionText(const std::string& selection,
+                                             double seconds = 2) const;
 
     // The XKB group (layout index) of the core keyboard, and selecting one.
     int currentGroup() const;

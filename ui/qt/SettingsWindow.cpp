@@ -20,10 +20,12 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "input/HotkeyMode.h"
 #include "input/KeyCombo.h"
@@ -50,6 +52,25 @@ constexpr const char* kSounds[] = {"Tink", "Pop", "Glass", "Ping", "Sosumi", "Mo
 constexpr const char* kSensitivities[] = {"cautious", "balanced", "aggressive"};
 constexpr int kWidth = 520;
 constexpr int kMinimumHeight = 480;
+
+// The commands' hotkey rows, in order.
+struct CommandHotkeyRow {
+    const char* key;
+    const char* name;                    // the chooser's object name
+    const char* titleKey;                // the row's title
+    std::array<const char*, 2> choices;  // offered before Off, as stored
+};
+
+constexpr CommandHotkeyRow kCommandHotkeyRows[] = {
+    // Pause is on every PC keyboard and used by almost nothing; Ctrl+Alt+Space is for keyboards
+    // without it (laptops).
+    {K::convertWordHotkey, "convertWord", "settings.convertWord", {"pause", "ctrl+alt+space"}},
+    // The word's keys with Shift added, so the pair is easy to remember.
+    {K::convertSelectionHotkey,
+     "convertSelection",
+     "settings.convertSelection",
+     {"shift+pause", "ctrl+alt+shift+space"}},
+};
 
 QString text(const char* key) {
     return QString::fromStdString(localized(key));
@@ -182,7 +203,6 @@ struct SettingsWindow::Parts {
     QComboBox* switchSound = nullptr;
     QComboBox* sensitivity = nullptr;
     QComboBox* manualSwitch = nullptr;
-    QComboBox* convertWord = nullptr;
     QFormLayout* manualSwitchForm = nullptr;
     QLabel* fnFooter = nullptr;
     QLabel* activeKeyboards = nullptr;
@@ -194,6 +214,7 @@ struct SettingsWindow::Parts {
     QLabel* accessibility = nullptr;
     // The switches that only mirror a setting.
     std::vector<std::pair<const char*, QCheckBox*>> switches;
+    std::vector<std::pair<const CommandHotkeyRow*, QComboBox*>> commandHotkeys;
     std::unique_ptr<QtSettingsObserver> observer;
     bool shownBefore = false;  // sized and placed at the first show
 };
@@ -330,10 +351,14 @@ void SettingsWindow::build() {
         p.fnFooter = footer(text("settings.fnSecureFooter"), "fnSecureFooter");
         layout->addRow(p.fnFooter);
         p.manualSwitchForm = layout;
-        p.convertWord = named(new QComboBox, "convertWord");
-        QObject::connect(p.convertWord, &QComboBox::activated, p.window,
-                         [this](int index) { chooseConvertHotkey(index); });
-        layout->addRow(text("settings.convertWord"), p.convertWord);
+        for (const CommandHotkeyRow& row : kCommandHotkeyRows) {
+            auto* combo = named(new QComboBox, row.name);
+            QObject::connect(
+                combo, &QComboBox::activated, p.window,
+                [this, &row, combo](int index) { chooseCommandHotkey(row.key, combo, index); });
+            layout->addRow(text(row.titleKey), combo);
+            p.commandHotkeys.emplace_back(&row, combo);
+        }
         p.activeKeyboards = named(new QLabel, "activeKeyboards");
         p.activeKeyboards->setWordWrap(true);
         p.activeKeyboards->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -453,10 +478,11 @@ int SettingsWindow::contentHeight() const {
 void SettingsWindow::refreshAll() {
     for (const char* key :
          {K::launchAtLogin, K::switchSoundName, K::sensitivityMode, K::hotkeyModifier,
-          K::convertWordHotkey, K::excludedApps, K::learnedWords, K::noSwitchWords}) {
+          K::excludedApps, K::learnedWords, K::noSwitchWords}) {
         refresh(key);
     }
     for (const auto& [key, box] : parts_->switches) refresh(key);
+    for (const auto& [row, combo] : parts_->commandHotkeys) refresh(row->key);
 }
 
 void SettingsWindow::refresh(const std::string& key) {
@@ -484,33 +510,6 @@ void SettingsWindow::refresh(const std::string& key) {
         if (mode == HotkeyMode::shift) mode = HotkeyMode::doubleShift;
         select(p.manualSwitch, QString::fromUtf8(hotkeyModeRawValue(mode)), "doubleShift");
         p.manualSwitchForm->setRowVisible(p.fnFooter, mode == HotkeyMode::fn);
-    } else if (key == K::convertWordHotkey) {
-        // The usual choices, and a combination set with `tavix defaults` as it is.
-        const QSignalBlocker blocker(p.convertWord);
-        p.convertWord->clear();
-        for (const auto& [value, label] : convertHotkeyChoices()) {
-            p.convertWord->addItem(QString::fromStdString(label), QString::fromStdString(value));
-        }
-        const std::string value = settings_.stringForKey(K::convertWordHotkey).value_or("none");
-        std::optional<KeyCombo> combo = parseKeyCombo(value);
-        QString stored = "none";
-        if (combo) {
-            stored = QString::fromStdString(value).toLower().remove(' ');
-            int index = -1;
-            for (int i = 0; i < p.convertWord->count(); ++i) {
-                if (parseKeyCombo(p.convertWord->itemData(i).toString().toStdString()) == combo) {
-                    index = i;
-                }
-            }
-            if (index < 0) {
-                p.convertWord->insertItem(p.convertWord->count() - 1,
-                                          QString::fromStdString(keyComboLabel(*combo)), stored);
-                index = p.convertWord->count() - 2;
-            }
-            p.convertWord->setCurrentIndex(index);
-        } else {
-            p.convertWord->setCurrentIndex(p.convertWord->findData(stored));
-        }
     } else if (key == K::excludedApps) {
         p.excludedApps->setText(QString::fromStdString(localizedFormat(
             "settings.excludedAppsCount", uniqueCount(settings_.arrayForKey(key)))));
@@ -518,6 +517,9 @@ void SettingsWindow::refresh(const std::string& key) {
         QPushButton* button = key == K::learnedWords ? p.learnedWords : p.noSwitchWords;
         button->setText(QString::fromStdString(
             localizedFormat("settings.wordsCount", uniqueCount(settings_.arrayForKey(key)))));
+    }
+    for (const auto& [row, combo] : p.commandHotkeys) {
+        if (key == row->key) refreshCommandHotkey(row->key, combo, row->choices);
     }
     for (const auto& [switchKey, box] : p.switches) {
         if (key != switchKey) continue;
@@ -573,40 +575,74 @@ void SettingsWindow::chooseHotkey(int index) {
             findHotkeyConflict(*mode, services_.desktopShortcuts())) {
         log::info(LogCategory::app, "The hotkey {} is also the desktop's {}", value,
                   conflict->shortcut);
-        warnOfConflict(conflict->action);
+        warnOfConflict(*conflict);
     }
 }
 
-std::vector<std::pair<std::string, std::string>> SettingsWindow::convertHotkeyChoices() {
-    // Pause is on every PC keyboard and used by almost nothing; Ctrl+Alt+Space is for keyboards
-    // without it (laptops).
-    return {{"pause", "Pause"},
-            {"ctrl+alt+space", "Ctrl+Alt+Space"},
-            {"none", localized("settings.hotkeyOff")}};
-}
-
-void SettingsWindow::chooseConvertHotkey(int index) {
-    const std::string value = parts_->convertWord->itemData(index).toString().toStdString();
-    settings_.setString(K::convertWordHotkey, value);
-    const std::optional<KeyCombo> combo = parseKeyCombo(value);
-    if (!combo || !services_.desktopShortcuts) return;
-    const HotkeyMode layoutHotkey =
-        hotkeyModeFromSetting(settings_.stringForKey(K::hotkeyModifier));
-    if (std::optional<HotkeyConflict> conflict =
-            findKeyComboConflict(*combo, layoutHotkey, services_.desktopShortcuts())) {
-        log::info(LogCategory::app, "The conversion hotkey {} is also {}", value,
-                  conflict->shortcut);
-        warnOfConflict(conflict->action);
+void SettingsWindow::refreshCommandHotkey(const char* key, QComboBox* combo,
+                                          std::span<const char* const> choices) {
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (const char* value : choices) {
+        combo->addItem(QString::fromStdString(keyComboLabel(parseKeyCombo(value).value())),
+                       QString(value));
     }
+    combo->addItem(text("settings.hotkeyOff"), QString("none"));
+    const std::string value = settings_.stringForKey(key).value_or("none");
+    const std::optional<KeyCombo> stored = parseKeyCombo(value);
+    if (!stored) {
+        combo->setCurrentIndex(combo->count() - 1);
+        return;
+    }
+    for (int i = 0; i + 1 < combo->count(); ++i) {
+        if (parseKeyCombo(combo->itemData(i).toString().toStdString()) == stored) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+    // Set with `tavix defaults`: shown as it is, before Off.
+    combo->insertItem(combo->count() - 1, QString::fromStdString(keyComboLabel(*stored)),
+                      QString::fromStdString(value).toLower().remove(' '));
+    combo->setCurrentIndex(combo->count() - 2);
 }
 
-void SettingsWindow::warnOfConflict(const std::string& action) {
-    auto* box = new QMessageBox(
-        QMessageBox::Warning, text("settings.comboConflictTitle"),
-        QString::fromStdString(localizedFormat("settings.comboConflictMessage", action)),
-        QMessageBox::NoButton, parts_->window);
+void SettingsWindow::chooseCommandHotkey(const char* key, QComboBox* combo, int index) {
+    const std::string value = combo->itemData(index).toString().toStdString();
+    settings_.setString(key, value);
+    const std::optional<KeyCombo> chosen = parseKeyCombo(value);
+    if (!chosen) return;
+    // Another command on the same chord first: that clash is certain and mended in this window.
+    std::vector<CommandHotkey> others;
+    for (const CommandHotkeyRow& row : kCommandHotkeyRows) {
+        if (std::string_view(row.key) == key) continue;
+        others.push_back(
+            {row.key, settings_.stringForKey(row.key).value_or("none"), localized(row.titleKey)});
+    }
+    std::optional<HotkeyConflict> conflict = findCommandHotkeyConflict(*chosen, others);
+    if (!conflict && services_.desktopShortcuts) {
+        const HotkeyMode layoutHotkey =
+            hotkeyModeFromSetting(settings_.stringForKey(K::hotkeyModifier));
+        conflict = findKeyComboConflict(*chosen, layoutHotkey, services_.desktopShortcuts());
+    }
+    if (!conflict) return;
+    log::info(LogCategory::app, "The {} {} is also {}", key, value, conflict->shortcut);
+    warnOfConflict(*conflict);
+}
+
+void SettingsWindow::warnOfConflict(const HotkeyConflict& conflict) {
+    const char* message = conflict.tavixCommand ? "settings.comboConflictCommandMessage"
+                                                : "settings.comboConflictMessage";
+    auto* box = new QMessageBox(QMessageBox::Warning, text("settings.comboConflictTitle"),
+                                QString::fromStdString(localizedFormat(message, conflict.action)),
+                                QMessageBox::NoButton, parts_->window);
     box->setObjectName("hotkeyConflict");
     box->setAttribute(Qt::WA_DeleteOnClose);
+    if (conflict.tavixCommand) {
+        // Mended right here: there is nothing of the desktop's to open.
+        box->setDefaultButton(box->addButton(QMessageBox::Ok));
+        box->open();
+        return;
+    }
     QPushButton* later = box->addButton(text("settings.fnLater"), QMessageBox::RejectRole);
     box->setDefaultButton(later);
     if (std::optional<QStringList> command = keyboardSettingsCommand()) {

@@ -4,23 +4,26 @@
 // in the controls. Launch at login is the one control that acts: it registers or unregisters the
 // login item and always shows the item's real state.
 //
-// Choosing a layout hotkey the desktop already uses to switch layouts brings up a warning (see
-// ui/HotkeyConflicts.h). Main thread only.
+// Choosing a hotkey the desktop already uses to switch layouts, or a command hotkey another
+// command has, brings up a warning (see ui/HotkeyConflicts.h). Main thread only.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/SystemServices.h"
 
+class QComboBox;
 class QWidget;
 
 namespace tavix {
 
 class SettingsStore;
+struct HotkeyConflict;
 
 struct SettingsWindowServices {
     LoginItemService* loginItem = nullptr;  // null: the switch is disabled
@@ -65,10 +68,12 @@ private:
     void refreshSystemValues();
     void setLaunchAtLogin(bool on);
     void chooseHotkey(int index);
-    void chooseConvertHotkey(int index);
-    // The conversion hotkey's choices: stored value and label.
-    static std::vector<std::pair<std::string, std::string>> convertHotkeyChoices();
-    void warnOfConflict(const std::string& action);
+    // A command's hotkey chooser for the setting `key`: `choices` (stored values) and Off, and a
+    // combination set elsewhere shown as it is.
+    void refreshCommandHotkey(const char* key, QComboBox* combo,
+                              std::span<const char* const> choices);
+    void chooseCommandHotkey(const char* key, QComboBox* combo, int index);
+    void warnOfConflict(const HotkeyConflict& conflict);
     void openWordList(const char* key, const char* titleKey);
     void openExcludedApps();
     void placeOnPointerScreen(bool always);

@@ -1,6 +1,6 @@
 // A Qt Widgets text field for the X11 tests: one window with one focused QLineEdit.
 //
-//   tavix-x11-test-qt [--password] [--text INITIAL] [--class CLASS] FILE
+//   tavix-x11-test-qt [--password] [--text INITIAL] [--class CLASS] [--clipboard TEXT] FILE
 //
 // FILE holds the whole text (UTF-8) and FILE.caret the caret position in characters (code points,
 // not Qt's UTF-16 units), both rewritten through a temporary file and a rename. FILE.caret is
@@ -14,6 +14,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QString>
 #include <QTimer>
@@ -36,7 +37,8 @@ void writeState(const std::string& file, const QLineEdit& edit) {
 
 int usage() {
     fprintf(stderr,
-            "usage: tavix-x11-test-qt [--password] [--text INITIAL] [--class CLASS] FILE\n");
+            "usage: tavix-x11-test-qt [--password] [--text INITIAL] [--class CLASS] "
+            "[--clipboard TEXT] FILE\n");
     return 2;
 }
 
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
     bool password = false;
     QString initial;
     QString className = "TavixTestQt";
+    QString clipboard;
     std::string file;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -53,6 +56,8 @@ int main(int argc, char** argv) {
             password = true;
         } else if (arg == "--text" && i + 1 < argc) {
             initial = QString::fromUtf8(argv[++i]);
+        } else if (arg == "--clipboard" && i + 1 < argc) {
+            clipboard = QString::fromUtf8(argv[++i]);
         } else if (arg == "--class" && i + 1 < argc) {
             className = QString::fromUtf8(argv[++i]);
         } else if (!arg.empty() && arg[0] != '-' && file.empty()) {
@@ -82,6 +87,8 @@ int main(int argc, char** argv) {
     edit.setCursorPosition(static_cast<int>(initial.size()));
     edit.setFocus();
     window.show();
+    // What the user copied before: the tests check it is still there afterwards.
+    if (!clipboard.isEmpty()) QApplication::clipboard()->setText(clipboard, QClipboard::Clipboard);
 
     // The caret has moved already when textChanged comes, so each signal writes a consistent pair.
     // Nothing before FILE.window: the harness takes FILE as the sign that the window is known.
