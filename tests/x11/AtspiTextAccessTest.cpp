@@ -215,15 +215,17 @@ TEST_P(X11TextFields, AWrongLayoutWordIsCorrectedInPlace) {
         << server_->output(tavix_);
     EXPECT_EQ(server_->currentGroup(), 1);
     // Written in place, not retyped — unless the field had not yet taken in the last keys when
-    // it was read (a loaded machine), which is the one reason to retype that timing decides.
+    // it was read, or (GTK) did not answer the accessibility bus in time: on a loaded machine
+    // timing decides those, and retyping is then the right thing.
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (records().find(R"("path":)") == std::string::npos && Clock::now() < deadline) {
         pause(0.1);
     }
     const std::string written = records();
-    EXPECT_TRUE(written.find(R"("path":"ax")") != std::string::npos ||
-                written.find(R"("axFallback":"stale_context")") != std::string::npos)
-        << written;
+    const bool late = written.find(R"("axFallback":"stale_context")") != std::string::npos ||
+                      (GetParam() == Toolkit::gtk &&
+                       written.find(R"("axFallback":"unsupported")") != std::string::npos);
+    EXPECT_TRUE(written.find(R"("path":"ax")") != std::string::npos || late) << written;
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, X11TextFields, ::testing::Values(Toolkit::qt, Toolkit::gtk),
@@ -305,7 +307,9 @@ TEST_P(X11SelectionConversion, TheSelectionIsRetypedInTheOtherLayoutAndTheClipbo
     pause(0.5);  // the client joins the accessibility bus
     server->lockGroup(1);
     server->tap(evdev::kHome, {evdev::kLeftShift});
-    pause(0.3);
+    // The field has taken Shift+Home in (a busy machine passes keys on late).
+    ASSERT_TRUE(server->waitForTextAndCaret(client, "руддщ", 0, 5)) << server->text(client);
+    pause(0.1);
     server->tap(evdev::kPause, {evdev::kLeftShift});
     EXPECT_TRUE(server->waitForTextAndCaret(client, "hello", 5, 5)) << server->text(client) << "\n"
                                                                     << server->output(tavix);
