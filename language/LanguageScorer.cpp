@@ -438,8 +438,10 @@ LanguageScorer::StepVerdict LanguageScorer::dropCodeLikeRenderings(
 // capitals are left alone as abbreviations, and the next word is in the current language again.
 // An all-capital word is switched when another script's rendering is an abbreviation its
 // language's dictionary lists and the typed text is no word, abbreviation or learned word of
-// the current language. Only across scripts (us and de type most capitals alike) and only when
-// the abbreviations agree on one text.
+// the current language. Only across scripts (us and de type most capitals alike), only when
+// the abbreviations agree on one text, and only to Latin ones: Latin abbreviations are common
+// in other scripts' prose, the reverse is rare, and the large Ukrainian list would take English
+// abbreviations its dictionary lacks ("DCE" is "ВСУ", "EUC" is "УГС") from text typed right.
 const LanguageScorer::Candidate* LanguageScorer::knownAbbreviation(
     const std::vector<Candidate>& candidates, const ScorerText& currentText,
     std::string_view currentWord, const LanguageProfile* currentProfile) const {
@@ -452,6 +454,7 @@ const LanguageScorer::Candidate* LanguageScorer::knownAbbreviation(
     for (const Candidate& candidate : candidates) {
         if (candidate.profileCode == currentProfile->code ||
             scriptFamilyOf(candidate.word) == currentFamily ||
+            scriptFamilyOf(candidate.word) != ScriptFamily::latin ||
             !ScorerText(candidate.word, false).allUppercaseLetters() ||
             !profiles_->isAbbreviation(candidate.word, candidate.profileCode))
             continue;

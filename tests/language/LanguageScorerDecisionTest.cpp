@@ -404,13 +404,15 @@ INSTANTIATE_TEST_SUITE_P(
                          kDictionaries,
                          D::switched,
                          "us"},
-        // Typed on us for Russian.
-        AbbreviationCase{"usa_on_us",
-                         {{"us", "CIF", 0}, {"ru", "США", 0}},
+        // Never to a Cyrillic abbreviation: English ones its dictionary lacks, typed right,
+        // are Ukrainian ones ("DCE" is "ВСУ").
+        AbbreviationCase{
+            "usa_on_us", {{"us", "CIF", 0}, {"ru", "США", 0}}, "us", kDictionaries, D::noSwitch},
+        AbbreviationCase{"dce_typed_right_with_ua",
+                         {{"us", "DCE", 0}, {"ua", "ВСУ", 1}},
                          "us",
-                         kDictionaries,
-                         D::switched,
-                         "ru"},
+                         {{"uk", {"ВСУ"}}},
+                         D::ambiguous},
 
         // Typed right: the typed text is an abbreviation or a word of its language, even where
         // the other rendering is listed too.
