@@ -25,8 +25,11 @@ struct LanguageProfileManager::ParsedProfile {
     WordSet words1;
     WordSet words2;
     WordSet common;
+    WordSet abbreviations;
     NgramTable bigrams;
     NgramTable trigrams;
+    // What was left out of the abbreviations, for the log; empty when nothing was.
+    std::string abbreviationProblem;
 };
 
 namespace {
@@ -272,6 +275,45 @@ bool readWordList(ondemand::value value, WordSet& set, FileBuffer* buffer) {
     return true;
 }
 
+// The optional "abbreviations" list. A broken entry costs only itself and a value that is no
+// list only the abbreviations, never the profile: `problem` says what was left out. False only
+// for broken JSON.
+bool readAbbreviations(ondemand::value value, WordSet& set, std::string& problem) {
+    set = WordSet();
+    ondemand::array array;
+    if (value.get_array().get(array)) {
+        problem = "its \"abbreviations\" are not a list; none are used";
+        return true;
+    }
+    std::size_t leftOut = 0;
+    std::string first;
+    for (auto element : array) {
+        ondemand::value item;
+        if (element.get(item)) return false;
+        ondemand::json_type type;
+        if (item.type().get(type)) return false;
+        std::string_view word;
+        if (type == ondemand::json_type::string) {
+            if (item.get_string().get(word)) return false;
+            if (LanguageProfileManager::isAbbreviationShape(word)) {
+                set.insert(word);
+                continue;
+            }
+        }
+        if (leftOut++ == 0) {
+            first = type == ondemand::json_type::string ? "\"" + escapedForMessage(word) + "\""
+                                                        : std::string("one that is no string");
+        }
+    }
+    if (leftOut > 0) {
+        problem = fmt::format(
+            "{} of its \"abbreviations\" (the first: {}) are not two to four capital letters "
+            "and are left out",
+            leftOut, first);
+    }
+    return true;
+}
+
 // Code points of an n-gram key when it has exactly `length` of them.
 bool ngramScalars(std::string_view key, std::size_t length, char32_t* out) {
     std::u32string scalars = decodeUtf8(key);
@@ -306,7 +348,8 @@ bool readNgrams(ondemand::value value, std::size_t length, NgramTable& table) {
 
 }  // namespace
 
-// Decodes one profile file. All eight keys are required; anything malformed rejects the file.
+// Decodes one profile file. The eight keys other than "abbreviations" are required; anything
+// malformed in them rejects the file.
 struct ProfileFileLoader {
     static bool decodeProfile(ondemand::document& document, FileBuffer* buffer,
                               LanguageProfileManager::ParsedProfile& parsed) {
@@ -351,6 +394,9 @@ struct ProfileFileLoader {
             } else if (key == "commonWords") {
                 if (!readWordList(value, parsed.common, buffer)) return false;
                 seen |= kCommonWords;
+            } else if (key == "abbreviations") {
+                if (!readAbbreviations(value, parsed.abbreviations, parsed.abbreviationProblem))
+                    return false;
             } else if (key == "bigrams") {
                 if (!readNgrams(value, 2, parsed.bigrams)) return false;
                 seen |= kBigrams;
@@ -429,6 +475,10 @@ struct ProfileFileLoader {
                 }
             }
         }
+        if (!parsed.abbreviationProblem.empty()) {
+            log::warning(LogCategory::pipeline, "Language profile {}: {}; the rest of it is used",
+                         escapedForMessage(path), parsed.abbreviationProblem);
+        }
         manager.loadedFiles_.emplace_back(path, manager.profiles_.size());
         manager.registerParsed(std::move(parsed));
         return std::nullopt;
@@ -469,6 +519,8 @@ void LanguageProfileManager::registerProfile(const LanguageProfileData& data) {
     for (const std::string& word : data.words1) parsed.words1.insert(word);
     for (const std::string& word : data.words2) parsed.words2.insert(word);
     for (const std::string& word : data.commonWords) parsed.common.insert(word);
+    for (const std::string& word : data.abbreviations)
+        if (isAbbreviationShape(word)) parsed.abbreviations.insert(word);
     char32_t scalars[3] = {};
     for (const auto& [key, weight] : data.bigrams) {
         if (usableWeight(weight) && ngramScalars(key, 2, scalars)) {
@@ -495,13 +547,14 @@ void LanguageProfileManager::registerParsed(ParsedProfile&& parsed) {
     auto found = std::find_if(tables_.begin(), tables_.end(),
                               [&](const LanguageTables& t) { return t.code == code; });
     if (found == tables_.end()) {
-        tables_.push_back(LanguageTables{code, {}, {}, {}, {}, {}, {}});
+        tables_.push_back(LanguageTables{code, {}, {}, {}, {}, {}, {}, {}});
         found = tables_.end() - 1;
     }
     LanguageTables& tables = *found;
     tables.words1 = std::make_shared<const WordSet>(std::move(parsed.words1));
     tables.words2 = std::make_shared<const WordSet>(std::move(parsed.words2));
     tables.common = std::make_shared<const WordSet>(std::move(parsed.common));
+    tables.abbreviations = std::make_shared<const WordSet>(std::move(parsed.abbreviations));
     tables.folded.reset();
     if (foldArabic("", code)) {
         auto folded = std::make_shared<WordSet>();
@@ -570,6 +623,11 @@ const WordSet* LanguageProfileManager::commonWordSet(std::string_view code) cons
 const WordSet* LanguageProfileManager::foldedWordSet(std::string_view code) const {
     const LanguageTables* t = tables(code);
     return t ? t->folded.get() : nullptr;
+}
+
+const WordSet* LanguageProfileManager::abbreviationSet(std::string_view code) const {
+    const LanguageTables* t = tables(code);
+    return t ? t->abbreviations.get() : nullptr;
 }
 
 double LanguageProfileManager::bigramWeight(std::string_view code, char32_t first,
@@ -655,6 +713,19 @@ bool LanguageProfileManager::isKnownWord(std::string_view word, std::string_view
         if (auto folded = foldArabic(lower, code)) return t->folded->contains(*folded);
     }
     return false;
+}
+
+bool LanguageProfileManager::isAbbreviation(std::string_view word, std::string_view code) const {
+    const LanguageTables* t = tables(code);
+    return t && t->abbreviations->contains(word);
+}
+
+bool LanguageProfileManager::isAbbreviationShape(std::string_view word) {
+    const std::size_t length = graphemeCount(word);
+    if (length < 2 || length > 4) return false;
+    for (char32_t c : decodeUtf8(word))
+        if (!isLetter(c) || !isUppercase(c)) return false;
+    return true;
 }
 
 // --- Variants ---

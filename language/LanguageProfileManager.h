@@ -41,6 +41,9 @@ struct LanguageProfileData {
     std::vector<std::string> words1;       // one-character words
     std::vector<std::string> words2;       // two-character words
     std::vector<std::string> commonWords;  // three characters or more
+    // Abbreviations the dictionary writes in capitals ("USB", "США"), two to four letters.
+    // Optional in a file: profiles made before it load without.
+    std::vector<std::string> abbreviations;
     std::vector<std::pair<std::string, double>> bigrams;
     std::vector<std::pair<std::string, double>> trigrams;
 };
@@ -84,7 +87,8 @@ public:
     const std::vector<LoadProblem>& loadProblems() const { return loadProblems_; }
     // Adds one profile to every table. A later profile with the same code replaces the word
     // sets and n-gram tables of that code, and takes over the input source IDs it lists.
-    // N-gram keys of the wrong length and negative or non-finite weights are left out.
+    // N-gram keys of the wrong length and negative or non-finite weights are left out, and so
+    // are abbreviations that are not two to four capital letters.
     void registerProfile(const LanguageProfileData& data);
 
     // One snapshot per enabled layout, in list order. Main thread only (reads layout data).
@@ -109,6 +113,7 @@ public:
     const WordSet* words2Set(std::string_view code) const;
     const WordSet* commonWordSet(std::string_view code) const;
     const WordSet* foldedWordSet(std::string_view code) const;  // only "ar"
+    const WordSet* abbreviationSet(std::string_view code) const;
 
     // N-gram weights by code points; 0 when absent (or the code has no table).
     double bigramWeight(std::string_view code, char32_t first, char32_t second) const;
@@ -127,6 +132,11 @@ public:
     // The dictionary test with variants (hyphenated parts, cut letter runs, Arabic folding):
     // the one the scorer and the pipeline use.
     bool isKnownWord(std::string_view word, std::string_view code) const;
+    // Is the word one of the code's abbreviations? Letter case is not compared (the set is
+    // normalised like the word sets); the caller decides whether the word is in capitals.
+    bool isAbbreviation(std::string_view word, std::string_view code) const;
+    // Two to four letters, all capitals: what an abbreviations list may hold.
+    static bool isAbbreviationShape(std::string_view word);
 
     // --- Text classifiers usable on any text ---
 
@@ -150,6 +160,7 @@ private:
         std::shared_ptr<const WordSet> words2;
         std::shared_ptr<const WordSet> common;
         std::shared_ptr<const WordSet> folded;
+        std::shared_ptr<const WordSet> abbreviations;
         std::shared_ptr<const NgramTable> bigrams;
         std::shared_ptr<const NgramTable> trigrams;
     };

@@ -29,6 +29,12 @@ constexpr double kLearnedWordBonus = 100;
 constexpr double kOneLetterAmbiguousScore = 80;
 // Up to this many capitals read as an abbreviation.
 constexpr std::size_t kMaxAbbreviationLength = 4;
+// The shortest all-capital word switched as another language's abbreviation. Two letters are
+// too few: the English dictionary lists 228 of the 676 Latin letter pairs, so a third of the
+// two-capital words typed on ru render as one. Of the Russian and Ukrainian dictionaries'
+// abbreviations that the Russian one lacks, typed right on ru, 49 of 174 of two letters would
+// switch ("ФК" is "AR"), 14 of 780 of three ("МСК" is "VCR") and none of 376 of four.
+constexpr std::size_t kMinKnownAbbreviationLength = 3;
 // A two-letter rendering scoring this much has a plausible letter pair: ambiguous rather than
 // too short.
 constexpr double kTwoLetterAmbiguousScore = 1.0;
@@ -143,6 +149,9 @@ void LanguageScorer::reloadWordCaches() {
         cachedNoSwitchWords_.insert(word);
     for (const std::string& word : defaults_->arrayForKey(SettingsKeys::learnedWords))
         cachedLearnedWords_.insert(word);
+    // Absent (a store without the registered defaults) means on, as without a store.
+    switchKnownAbbreviations_ = !defaults_->objectForKey(SettingsKeys::switchKnownAbbreviations) ||
+                                defaults_->boolForKey(SettingsKeys::switchKnownAbbreviations);
 }
 
 void LanguageScorer::reloadTriggerSettings() {
@@ -316,6 +325,14 @@ TranslationAnalysis LanguageScorer::analyzeTranslations(const std::vector<Layout
     const Candidate& best = candidates.front();
 
     const LanguageProfile* currentProfile = profiles_->profileByInputSourceID(currentLayoutID);
+    // Before the score comparisons: an abbreviation scores like gibberish in both layouts.
+    if (const Candidate* abbreviation =
+            knownAbbreviation(candidates, currentText, current->word, currentProfile)) {
+        result.targetLayoutID = std::string(abbreviation->inputSourceID);
+        return decide({SwitchDecision::switched,
+                       "capitals that another language lists as an abbreviation and the current "
+                       "one does not know"});
+    }
     if (StepVerdict verdict = checkCurrentLanguageBest(best, currentLayoutID, currentProfile))
         return decide(*verdict);
     if (StepVerdict verdict = checkSameTextOnBothLayouts(best, current->word, currentProfile))
@@ -415,6 +432,40 @@ LanguageScorer::StepVerdict LanguageScorer::dropCodeLikeRenderings(
     if (candidates.empty())
         return Verdict{SwitchDecision::noSwitch, "every scored rendering looks like code"};
     return std::nullopt;
+}
+
+// Latin abbreviations typed in Cyrillic prose ("ГЫИ" for "USB") are otherwise never switched:
+// capitals are left alone as abbreviations, and the next word is in the current language again.
+// An all-capital word is switched when another script's rendering is an abbreviation its
+// language's dictionary lists and the typed text is no word, abbreviation or learned word of
+// the current language. Only across scripts (us and de type most capitals alike), only when
+// the abbreviations agree on one text, and only to Latin ones: Latin abbreviations are common
+// in other scripts' prose, the reverse is rare, and the large Ukrainian list would take English
+// abbreviations its dictionary lacks ("DCE" is "ВСУ", "EUC" is "УГС") from text typed right.
+const LanguageScorer::Candidate* LanguageScorer::knownAbbreviation(
+    const std::vector<Candidate>& candidates, const ScorerText& currentText,
+    std::string_view currentWord, const LanguageProfile* currentProfile) const {
+    const std::size_t n = currentText.characterCount();
+    if (!switchKnownAbbreviations_ || !currentProfile || n < kMinKnownAbbreviationLength ||
+        n > kMaxAbbreviationLength || !currentText.allUppercaseLetters())
+        return nullptr;
+    const ScriptFamily currentFamily = scriptFamilyOf(currentWord);
+    const Candidate* found = nullptr;
+    for (const Candidate& candidate : candidates) {
+        if (candidate.profileCode == currentProfile->code ||
+            scriptFamilyOf(candidate.word) == currentFamily ||
+            scriptFamilyOf(candidate.word) != ScriptFamily::latin ||
+            !ScorerText(candidate.word, false).allUppercaseLetters() ||
+            !profiles_->isAbbreviation(candidate.word, candidate.profileCode))
+            continue;
+        if (found && found->word != candidate.word) return nullptr;
+        if (!found) found = &candidate;
+    }
+    if (!found || profiles_->isKnownWord(currentWord, currentProfile->code) ||
+        profiles_->isAbbreviation(currentWord, currentProfile->code) ||
+        cachedLearnedWords_.contains(currentWord))
+        return nullptr;
+    return found;
 }
 
 LanguageScorer::StepVerdict LanguageScorer::checkCurrentLanguageBest(

@@ -65,8 +65,8 @@ public:
     double minThreshold() const { return minThreshold_; }
     double confidenceMultiplier() const { return confidenceMultiplier_; }
 
-    // Re-reads "noSwitchWords" and "learnedWords". Entries are normalised (lower-cased), so a
-    // capitalised entry matches the word it names.
+    // Re-reads "noSwitchWords", "learnedWords" and "switchKnownAbbreviations". Entries are
+    // normalised (lower-cased), so a capitalised entry matches the word it names.
     void reloadWordCaches();
     // Re-reads "triggerSpace", "triggerTab" and "triggerEnter", then forgets the dual-role
     // answers.
@@ -127,6 +127,9 @@ private:
     static void sortBestFirst(std::vector<Candidate>& candidates);
     static StepVerdict dropCodeLikeRenderings(std::vector<Candidate>& candidates,
                                               std::string_view currentWord);
+    const Candidate* knownAbbreviation(const std::vector<Candidate>& candidates,
+                                       const ScorerText& currentText, std::string_view currentWord,
+                                       const LanguageProfile* currentProfile) const;
     static StepVerdict checkCurrentLanguageBest(const Candidate& best,
                                                 std::string_view currentLayoutID,
                                                 const LanguageProfile* currentProfile);
@@ -166,6 +169,8 @@ private:
     std::vector<uint16_t> alwaysTriggerKeyCodes_;
     WordSet cachedNoSwitchWords_;
     WordSet cachedLearnedWords_;
+    // "switchKnownAbbreviations"; on without settings, as its default is.
+    bool switchKnownAbbreviations_ = true;
 
     // Dual-role answers for the source below: a flat table for the common key codes (-1 =
     // unknown), a map for the rest.

@@ -34,6 +34,9 @@ struct SettingsKeys {
     static constexpr const char* triggerTab = "triggerTab";
     static constexpr const char* triggerEnter = "triggerEnter";
     static constexpr const char* skipAfterManualSwitch = "skipAfterManualSwitch";
+    // Capitals that another enabled language's dictionary lists as an abbreviation ("ГЫИ" typed
+    // for "USB") are switched.
+    static constexpr const char* switchKnownAbbreviations = "switchKnownAbbreviations";
     static constexpr const char* diagnosticsEnabled = "diagnosticsEnabled";
     static constexpr const char* activationPingEnabled = "activationPingEnabled";
     static constexpr const char* freezeWatchdogEnabled = "freezeWatchdogEnabled";

@@ -105,6 +105,7 @@ TEST_F(DefaultsCommandTest, ReadShowsStoredValuesThenDefaults) {
     } cases[] = {
         {"sensitivityMode", 0, "aggressive\n"},  // strings print bare
         {"triggerSpace", 0, "true\n"},           // only a registered default
+        {"switchKnownAbbreviations", 0, "true\n"},
         {"statisticsEnabled", 0, "false\n"},
         {"switchSoundName", 0, "Tink\n"},
         {"handEdited", 0, "5\n"},

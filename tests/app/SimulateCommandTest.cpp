@@ -91,6 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "--set", "convertWordHotkey=ctrl+alt+space"},
                    "ghbdtn{convert}\n",
                    "привет\n"},
+        // An English abbreviation in Russian text, its keys pressed on ru: switched to us, and
+        // back to ru for the next word (the space lets it be judged), unless the setting is off.
+        TypingCase{"AbbreviationInRussianText",
+                   {"--layouts", "us,ru", "--start", "ru"},
+                   "привет USB мир \n",
+                   "привет USB мир \n"},
+        TypingCase{
+            "AbbreviationLeftWithTheSettingOff",
+            {"--layouts", "us,ru", "--start", "ru", "--set", "switchKnownAbbreviations=false"},
+            "привет USB мир \n",
+            "привет ГЫИ мир \n"},
         TypingCase{"EveryLineIsAFreshSession",
                    {"--layouts", "us,ru", "--start", "us"},
                    "привет мир\nhello world\r\n\n",

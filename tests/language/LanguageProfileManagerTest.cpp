@@ -189,6 +189,63 @@ TEST(LanguageProfileManagerTest, SkipsFilesThatAreNotCompleteProfiles) {
     }
 }
 
+// "abbreviations" came after the other keys: a profile without them loads, and a broken one
+// costs only the abbreviations it spoils, named in the log, never the profile.
+TEST(LanguageProfileManagerTest, AbbreviationsAreOptionalAndABrokenOneCostsNothingElse) {
+    const std::string valid = ProfileDirectory::toJson(profile("en", {"us"}, {}, {}, {"word"}));
+    auto with = [&](nlohmann::json value) {
+        nlohmann::json json = nlohmann::json::parse(valid);
+        json["abbreviations"] = std::move(value);
+        return json.dump();  // keys sorted: "abbreviations" first, every other key after it
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> kept;
+        const char* warning;  // a part of the logged message; none: nothing logged
+    };
+    const Case cases[] = {
+        {"absent", valid, {}, nullptr},
+        {"a list", with({"USB", "GPU"}), {"gpu", "usb"}, nullptr},
+        {"not a list", with("USB"), {}, R"("abbreviations" are not a list)"},
+        {"an object", with({{"USB", 1}}), {}, R"("abbreviations" are not a list)"},
+        {"broken entries",
+         with({"USB", "gpu", 5, {{"x", {1, 2}}}, {"PDF"}, nullptr, "GPU"}),
+         {"gpu", "usb"},
+         R"(5 of its "abbreviations" (the first: "gpu") are not two to four capital letters)"},
+        {"a broken entry that is no string",
+         with({"USB", {"PDF"}}),
+         {"usb"},
+         R"(1 of its "abbreviations" (the first: one that is no string))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> warnings;
+        log::setOutput(LogOutput::none);
+        Subscription sink = log::addSink([&](LogCategory, LogLevel level, const std::string& m) {
+            if (level >= LogLevel::warning) warnings.push_back(m);
+        });
+        ProfileDirectory dir;
+        dir.write("en.json", c.text);
+        LanguageProfileManager manager(dir.path());
+        manager.loadProfiles({"us"});
+        log::setOutput(LogOutput::automatic);
+
+        ASSERT_EQ(codes(manager), std::vector<std::string>{"en"});
+        EXPECT_TRUE(manager.loadProblems().empty());
+        EXPECT_TRUE(manager.isKnownWord("word", "en"));
+        EXPECT_EQ(sorted(manager.abbreviationSet("en")->words()), c.kept);
+        if (!c.warning) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(dir.path() + "/en.json"), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("the rest of it is used"), std::string::npos) << warnings[0];
+    }
+}
+
 // Two files for one language or one layout would replace each other without a word: the later
 // one (in name order) is refused and named.
 TEST(LanguageProfileManagerTest, ALaterFileServingALanguageOrLayoutAlreadyServedIsRefused) {
@@ -270,6 +327,22 @@ TEST_P(ProfileContentTest, WordSetsAreLowerCasedAndLookedUpByLength) {
     EXPECT_EQ(manager.commonWordSet("ru")->size(), 4u);
     EXPECT_EQ(sorted(manager.allWords("ru")),
               (std::vector<std::string>{"в", "весна", "дом", "из", "на", "привет", "я", "ёж"}));
+}
+
+TEST_P(ProfileContentTest, AbbreviationsAreTwoToFourCapitals) {
+    LanguageProfileData data = profile("en", {"us"}, {}, {}, {"word"});
+    data.abbreviations = {"USB", "HTTP", "OK", "ÄÖÜ", "pdf", "GHz", "U5B", "A", "NATOS"};
+    LanguageProfileManager manager;
+    GetParam().load(manager, data);
+
+    EXPECT_EQ(sorted(manager.abbreviationSet("en")->words()),
+              (std::vector<std::string>{"http", "ok", "usb", "äöü"}));
+    // Letter case is the caller's business.
+    EXPECT_TRUE(manager.isAbbreviation("usb", "en"));
+    EXPECT_TRUE(manager.isAbbreviation("ÄÖÜ", "en"));
+    EXPECT_FALSE(manager.isAbbreviation("PDF", "en"));
+    EXPECT_FALSE(manager.isAbbreviation("USB", "ru"));
+    EXPECT_FALSE(manager.isKnownWord("USB", "en"));  // no word for all that
 }
 
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, ProfileContentTest,

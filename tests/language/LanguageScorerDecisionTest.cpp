@@ -3,6 +3,9 @@
 // Layouts: us and gb type English, de German, ru Russian, ua Ukrainian; xx has no profile.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
 #include "language/LanguageScorer.h"
 #include "support/SettingsStore.h"
 #include "tests/language/ScorerTestSupport.h"
@@ -325,6 +328,171 @@ INSTANTIATE_TEST_SUITE_P(
             "no_profile_at_all", {{"xx", "qwer", 0}, {"yy", "asdf", 0}}, "xx", D::noProfiles},
         DecisionCase{"empty_current_word", {{"us", "", 0}, {"ru", "й", 0}}, "us", D::tooShort}),
     caseName<DecisionCase>);
+
+// Capitals typed on the wrong layout ("ГЫИ" for "USB") are switched when the other language's
+// dictionary lists the rendering as an abbreviation and the typed text is nothing of the
+// current language; otherwise they stay the ambiguous abbreviations they always were.
+struct AbbreviationCase {
+    const char* name;
+    std::vector<Shown> renderings;
+    std::string current;
+    // The abbreviations each language's dictionary lists.
+    std::map<std::string, std::vector<std::string>> listed;
+    D expected;
+    std::string target = {};
+    // "switchKnownAbbreviations"; none: the store does not have it.
+    std::optional<bool> setting = true;
+    std::vector<std::string> learned = {};
+};
+
+class AbbreviationTable : public ::testing::TestWithParam<AbbreviationCase> {};
+
+TEST_P(AbbreviationTable, Decides) {
+    const AbbreviationCase& row = GetParam();
+    test::ScoredProfiles scored;
+    for (const Shown& shown : row.renderings) scored.add(shown);
+    for (const auto& [code, words] : row.listed)
+        for (const std::string& word : words) scored.addAbbreviation(code, word);
+    test::ScratchDirectory directory;
+    SettingsStore defaults(directory / "settings.json");
+    if (row.setting) defaults.setBool("switchKnownAbbreviations", *row.setting);
+    defaults.setArray("learnedWords", row.learned);
+    auto scorer = test::scorerFor(scored.build(), &defaults);
+    std::vector<LanguageScorer::LayoutWord> words;
+    for (const Shown& shown : row.renderings) words.push_back({shown.id, shown.word});
+
+    const TranslationAnalysis analysis = scorer->analyzeTranslations(words, row.current);
+    EXPECT_EQ(switchDecisionName(analysis.decision), switchDecisionName(row.expected))
+        << analysis.trace.reason;
+    if (row.expected == D::switched) {
+        EXPECT_EQ(analysis.targetLayoutID, row.target);
+        EXPECT_NE(analysis.trace.reason.find("abbreviation"), std::string_view::npos)
+            << analysis.trace.reason;
+    } else {
+        EXPECT_EQ(analysis.targetLayoutID, std::nullopt);
+    }
+}
+
+const std::map<std::string, std::vector<std::string>> kDictionaries = {
+    {"en", {"USB", "PDF", "HTTP", "GPU"}}, {"ru", {"США", "СССР", "МГУ"}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    LanguageScorer, AbbreviationTable,
+    ::testing::Values(
+        // Typed on ru for English, also when the typed text outscores the abbreviation.
+        AbbreviationCase{"usb_on_ru",
+                         {{"ru", "ГЫИ", 2}, {"us", "USB", 1}},
+                         "ru",
+                         kDictionaries,
+                         D::switched,
+                         "us"},
+        AbbreviationCase{"pdf_on_ru",
+                         {{"ru", "ЗВА", 0}, {"us", "PDF", 0}},
+                         "ru",
+                         kDictionaries,
+                         D::switched,
+                         "us"},
+        AbbreviationCase{"http_on_ru",
+                         {{"ru", "РЕЕЗ", 0}, {"us", "HTTP", 0}},
+                         "ru",
+                         kDictionaries,
+                         D::switched,
+                         "us"},
+        AbbreviationCase{"gpu_on_ru_with_ua_typing_alike",
+                         {{"us", "GPU", 0}, {"ru", "ПЗГ", 0}, {"ua", "ПЗГ", 1}},
+                         "ru",
+                         kDictionaries,
+                         D::switched,
+                         "us"},
+        // Never to a Cyrillic abbreviation: English ones its dictionary lacks, typed right,
+        // are Ukrainian ones ("DCE" is "ВСУ").
+        AbbreviationCase{
+            "usa_on_us", {{"us", "CIF", 0}, {"ru", "США", 0}}, "us", kDictionaries, D::noSwitch},
+        AbbreviationCase{"dce_typed_right_with_ua",
+                         {{"us", "DCE", 0}, {"ua", "ВСУ", 1}},
+                         "us",
+                         {{"uk", {"ВСУ"}}},
+                         D::ambiguous},
+
+        // Typed right: the typed text is an abbreviation or a word of its language, even where
+        // the other rendering is listed too.
+        AbbreviationCase{"usa_typed_right",
+                         {{"ru", "США", 0}, {"us", "CIF", 1}},
+                         "ru",
+                         {{"en", {"CIF"}}, {"ru", {"США"}}},
+                         D::ambiguous},
+        AbbreviationCase{"ussr_typed_right",
+                         {{"ru", "СССР", 0}, {"us", "CCCH", 1}},
+                         "ru",
+                         {{"en", {"CCCH"}}, {"ru", {"СССР"}}},
+                         D::ambiguous},
+        AbbreviationCase{"msu_typed_right",
+                         {{"ru", "МГУ", 0}, {"us", "VUE", 1}},
+                         "ru",
+                         {{"en", {"VUE"}}, {"ru", {"МГУ"}}},
+                         D::ambiguous},
+        AbbreviationCase{"vuz_is_a_word_in_lower_case",
+                         {{"ru", "ВУЗ", 50, true}, {"us", "DEP", 60}},
+                         "ru",
+                         {{"en", {"DEP"}}},
+                         D::ambiguous},
+        AbbreviationCase{"usb_typed_right",
+                         {{"us", "USB", 0}, {"ru", "ГЫИ", 1}},
+                         "us",
+                         {{"en", {"USB"}}, {"ru", {"ГЫИ"}}},
+                         D::ambiguous},
+        // Two capitals never: English lists a third of all letter pairs ("ФК" is "AR").
+        AbbreviationCase{"two_letters_fk",
+                         {{"ru", "ФК", 0}, {"us", "AR", 1}},
+                         "ru",
+                         {{"en", {"AR"}}},
+                         D::ambiguous},
+        AbbreviationCase{"two_letters_ok",
+                         {{"us", "OK", 0}, {"ru", "ЩЛ", 1}},
+                         "us",
+                         {{"en", {"OK"}}, {"ru", {"ЩЛ"}}},
+                         D::ambiguous},
+        // A word the user taught stays as typed.
+        AbbreviationCase{"learned",
+                         {{"ru", "ГЫИ", 0}, {"us", "USB", 1}},
+                         "ru",
+                         kDictionaries,
+                         D::noSwitch,
+                         "",
+                         true,
+                         {"гыи"}},
+        // Only capitals, only across scripts, and only when the languages agree on one text.
+        AbbreviationCase{"not_all_capitals",
+                         {{"ru", "Гыи", 0}, {"us", "Usb", 1}},
+                         "ru",
+                         kDictionaries,
+                         D::belowThreshold},
+        AbbreviationCase{"same_script",
+                         {{"us", "YDF", 0}, {"de", "ZDF", 1}},
+                         "us",
+                         {{"de", {"ZDF"}}},
+                         D::ambiguous},
+        AbbreviationCase{"two_languages_disagree",
+                         {{"us", "CSF", 0}, {"ru", "СЫА", 1}, {"ua", "СІА", 1}},
+                         "us",
+                         {{"ru", {"СЫА"}}, {"uk", {"СІА"}}},
+                         D::ambiguous},
+        // The setting: off keeps the old verdict; absent means on.
+        AbbreviationCase{"setting_off",
+                         {{"ru", "ГЫИ", 0}, {"us", "USB", 1}},
+                         "ru",
+                         kDictionaries,
+                         D::ambiguous,
+                         "",
+                         false},
+        AbbreviationCase{"setting_absent",
+                         {{"ru", "ГЫИ", 0}, {"us", "USB", 1}},
+                         "ru",
+                         kDictionaries,
+                         D::switched,
+                         "us",
+                         std::nullopt}),
+    caseName<AbbreviationCase>);
 
 // Fixture: us "ghbdtn" (English, 1 point) against ru "привет" (Russian dictionary word).
 class ScorerResults : public ::testing::Test {

@@ -32,7 +32,8 @@ public:
     void write(const std::string& fileName, const std::string& text) const {
         std::ofstream(path_ + "/" + fileName, std::ios::binary) << text;
     }
-    // The eight keys in the order given by `ordered` (header first), or sorted by name.
+    // The keys in the order given by `headerFirst` (header first), or sorted by name; no
+    // "abbreviations" when there are none, as in profiles made before them.
     void write(const std::string& fileName, const LanguageProfileData& data,
                bool headerFirst = true) const {
         write(fileName, toJson(data, headerFirst));
@@ -54,6 +55,7 @@ public:
         json["words1"] = data.words1;
         json["words2"] = data.words2;
         json["commonWords"] = data.commonWords;
+        if (!data.abbreviations.empty()) json["abbreviations"] = data.abbreviations;
         json["bigrams"] = ngrams(data.bigrams);
         json["trigrams"] = ngrams(data.trigrams);
         if (!headerFirst) header();

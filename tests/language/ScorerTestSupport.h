@@ -76,6 +76,10 @@ public:
         profile(code).commonWords.push_back(word);
     }
 
+    void addAbbreviation(const std::string& code, const std::string& word) {
+        profile(code).abbreviations.push_back(word);
+    }
+
     std::shared_ptr<LanguageProfileManager> build() {
         auto manager = std::make_shared<LanguageProfileManager>("/nonexistent");
         for (auto& [code, data] : profiles_) {

@@ -10,9 +10,11 @@ namespace tavix::pipelinetest {
 namespace {
 
 LanguageProfileData profileOf(const std::string& code, const std::string& layout,
-                              const std::vector<std::string>& words) {
+                              const std::vector<std::string>& words,
+                              std::vector<std::string> abbreviations = {}) {
     LanguageProfileData data;
     data.profile = LanguageProfile{code, code + " (fixture)", {layout}};
+    data.abbreviations = std::move(abbreviations);
     std::map<std::string, double> bigrams;
     std::map<std::string, double> trigrams;
     for (const std::string& word : words) {
@@ -41,11 +43,13 @@ std::vector<LanguageProfileData> fixtureProfiles() {
                   {"a",       "i",     "to",    "of",   "in",   "it",     "is",    "we",
                    "me",      "hello", "world", "the",  "and",  "you",    "are",   "good",
                    "morning", "text",  "type",  "word", "keys", "this",   "check", "weather",
-                   "call",    "then",  "let",   "done", "fine", "thanks", "today"}),
+                   "call",    "then",  "let",   "done", "fine", "thanks", "today"},
+                  {"USB", "PDF"}),
         profileOf("ru", "ru",
                   {"и",      "в",   "я",   "да",   "на",   "не",     "он",      "мы",
                    "привет", "мир", "как", "дела", "все",  "хорошо", "спасибо", "слово",
-                   "текст",  "это", "нет", "она",  "день", "добрый", "утро",    "сегодня"}),
+                   "текст",  "это", "нет", "она",  "день", "добрый", "утро",    "сегодня"},
+                  {"США"}),
         profileOf("uk", "ua",
                   {"і",      "в",    "я",    "та",     "на",    "не",      "він",   "ми",
                    "привіт", "світ", "як",   "справи", "добре", "дякую",   "слово", "текст",
@@ -81,6 +85,7 @@ void writeFixtureProfiles(const std::string& directory) {
         json["words1"] = data.words1;
         json["words2"] = data.words2;
         json["commonWords"] = data.commonWords;
+        if (!data.abbreviations.empty()) json["abbreviations"] = data.abbreviations;
         json["bigrams"] = object(data.bigrams);
         json["trigrams"] = object(data.trigrams);
         std::ofstream(directory + "/" + data.profile.code + ".json") << json.dump();

@@ -51,7 +51,8 @@ struct AutoSwitcherTestProbe {
 namespace tavix::pipelinetest {
 
 // English on us, Russian on ru, Ukrainian on ua: a few dozen words each, every bigram and
-// trigram of the words weighted alike. Enough for clear cases ("ghbdtn" is Russian "привет").
+// trigram of the words weighted alike, and a few abbreviations ("USB", "США"). Enough for
+// clear cases ("ghbdtn" is Russian "привет").
 std::vector<LanguageProfileData> fixtureProfiles();
 AutoSwitcher::ProfileLoader fixtureLoader();
 // The fixture profiles as the application ships them: one JSON file per language.

@@ -33,6 +33,11 @@ WORDS2_MAX_RANK = 10000
 MAIN_PARTNER_WEIGHT = 2
 # Longer words are never typed as one word (the keystroke buffer holds 50 keys).
 MAX_WORD_LENGTH = 40
+# The lengths of the abbreviations kept from the dictionaries' all-capital roots. The
+# application switches capitals of three or four letters typed on the wrong layout when the
+# other language lists them (two letters collide too often, see LanguageScorer.cpp); longer
+# ones it judges as words.
+ABBREVIATION_LENGTHS = (3, 4)
 # v(g) below this is dropped as noise (a handful of rare words). Keeping the rest matters: a
 # real word with an n-gram missing from the table scores as if it were partly gibberish.
 MIN_WEIGHT = 1e-6
@@ -141,6 +146,25 @@ def dictionary_forms(language, frequent):
         log(f"  {name}: {len(dictionary.roots)} roots ({roots} used), "
             f"{time.time() - started:.0f} s")
     return chosen if frequent is not None else everything
+
+
+def abbreviations(language):
+    """The all-capital roots of the language's dictionaries ("USB", "США") of
+    ABBREVIATION_LENGTHS letters of its alphabet, as the dictionary writes them. A root that
+    is forbidden, or exists only with an affix or inside compounds, is none."""
+    low, high = ABBREVIATION_LENGTHS
+    found = set()
+    for name in language.dictionaries:
+        dictionary = hunspell.Dictionary(*sources.dictionary_paths(name))
+        for root, flags in dictionary.roots:
+            root = unicodedata.normalize("NFC", root)
+            if not low <= len(root) <= high or root != root.upper() or root == root.lower():
+                continue
+            if not all(c in language.alphabet for c in root.lower()):
+                continue
+            if root in dictionary.expand(root, flags):
+                found.add(root)
+    return sorted(found)
 
 
 # --- layouts ---------------------------------------------------------------------------------
@@ -319,6 +343,7 @@ def build_language(language, frequencies, known_layouts):
         "inputSourceIDs": list(language.input_source_ids),
         "words1": words1,
         "words2": words2,
+        "abbreviations": abbreviations(language),
         "commonWords": common,
         "bigrams": bigrams,
         "trigrams": trigrams,
@@ -328,6 +353,7 @@ def build_language(language, frequencies, known_layouts):
         "dictionary forms": len(dictionary),
         "words1": len(words1),
         "words2": len(words2),
+        "abbreviations": len(profile["abbreviations"]),
         "commonWords": len(common),
         "bigrams": len(bigrams),
         "trigrams": len(trigrams),
@@ -368,8 +394,8 @@ def quality(language, profile, frequencies):
 
 # The order of the keys in the files: the header first, so that the application decides from a
 # file's first bytes whether it is wanted, and the large word list last.
-KEY_ORDER = ("code", "displayName", "inputSourceIDs", "words1", "words2", "bigrams", "trigrams",
-             "commonWords")
+KEY_ORDER = ("code", "displayName", "inputSourceIDs", "words1", "words2", "abbreviations",
+             "bigrams", "trigrams", "commonWords")
 
 
 def dump(profile):
