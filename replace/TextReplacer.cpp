@@ -522,9 +522,10 @@ std::optional<TextReplacer::SelectionOutcome> TextReplacer::convertSelectionInPl
     }
     if (!focusStillValid(run)) return nothing(kContextChanged);
     if (!passMutationGate(run)) return nothing(kContextChanged);
-    if (reselect && element.setSelectedRange(range) != AXStatus::success) {
-        return nothing(kFailedUnapplied);
-    }
+    // Selected again as read: a field may have dropped its selection since (GTK now and then
+    // does), and writing into a collapsed one would put the text beside the old instead of over
+    // it.
+    if (element.setSelectedRange(range) != AXStatus::success) return nothing(kFailedUnapplied);
     const std::u16string replacement = utf8ToUtf16(result.conversion->text);
     const AXStatus status = element.setSelectedText(replacement);
     const TextRange written{range.location, static_cast<int64_t>(replacement.size())};
