@@ -495,7 +495,7 @@ void LanguageProfileManager::registerParsed(ParsedProfile&& parsed) {
     auto found = std::find_if(tables_.begin(), tables_.end(),
                               [&](const LanguageTables& t) { return t.code == code; });
     if (found == tables_.end()) {
-        tables_.push_back(LanguageTables{code, {}, {}, {}, {}, {}, {}});
+        tables_.push_back(LanguageTables{code, {}, {}, {}, {}, {}, {}, {}});
         found = tables_.end() - 1;
     }
     LanguageTables& tables = *found;
@@ -514,6 +514,9 @@ void LanguageProfileManager::registerParsed(ParsedProfile&& parsed) {
     }
     tables.bigrams = std::make_shared<const NgramTable>(std::move(parsed.bigrams));
     tables.trigrams = std::make_shared<const NgramTable>(std::move(parsed.trigrams));
+    tables.letters.reset();
+    if (std::optional<LetterModel> letters = LetterModel::learn(*tables.common))
+        tables.letters = std::make_shared<const LetterModel>(std::move(*letters));
 }
 
 // --- Lookups ---
@@ -570,6 +573,11 @@ const WordSet* LanguageProfileManager::commonWordSet(std::string_view code) cons
 const WordSet* LanguageProfileManager::foldedWordSet(std::string_view code) const {
     const LanguageTables* t = tables(code);
     return t ? t->folded.get() : nullptr;
+}
+
+const LetterModel* LanguageProfileManager::letterModel(std::string_view code) const {
+    const LanguageTables* t = tables(code);
+    return t ? t->letters.get() : nullptr;
 }
 
 double LanguageProfileManager::bigramWeight(std::string_view code, char32_t first,
