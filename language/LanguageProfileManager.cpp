@@ -567,6 +567,9 @@ void LanguageProfileManager::registerParsed(ParsedProfile&& parsed) {
     }
     tables.bigrams = std::make_shared<const NgramTable>(std::move(parsed.bigrams));
     tables.trigrams = std::make_shared<const NgramTable>(std::move(parsed.trigrams));
+    tables.letters.reset();
+    if (std::optional<LetterModel> letters = LetterModel::learn(*tables.common))
+        tables.letters = std::make_shared<const LetterModel>(std::move(*letters));
 }
 
 // --- Lookups ---
@@ -628,6 +631,11 @@ const WordSet* LanguageProfileManager::foldedWordSet(std::string_view code) cons
 const WordSet* LanguageProfileManager::abbreviationSet(std::string_view code) const {
     const LanguageTables* t = tables(code);
     return t ? t->abbreviations.get() : nullptr;
+}
+
+const LetterModel* LanguageProfileManager::letterModel(std::string_view code) const {
+    const LanguageTables* t = tables(code);
+    return t ? t->letters.get() : nullptr;
 }
 
 double LanguageProfileManager::bigramWeight(std::string_view code, char32_t first,

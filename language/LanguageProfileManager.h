@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "language/LetterModel.h"
 #include "language/NgramTable.h"
 #include "language/ScriptFamily.h"
 #include "language/WordSet.h"
@@ -114,6 +115,9 @@ public:
     const WordSet* commonWordSet(std::string_view code) const;
     const WordSet* foldedWordSet(std::string_view code) const;  // only "ar"
     const WordSet* abbreviationSet(std::string_view code) const;
+    // The letter model learned from the code's word set when it was registered; nullptr when
+    // the set is too small to learn from (LetterModel::kMinWords) or the code has none.
+    const LetterModel* letterModel(std::string_view code) const;
 
     // N-gram weights by code points; 0 when absent (or the code has no table).
     double bigramWeight(std::string_view code, char32_t first, char32_t second) const;
@@ -163,6 +167,7 @@ private:
         std::shared_ptr<const WordSet> abbreviations;
         std::shared_ptr<const NgramTable> bigrams;
         std::shared_ptr<const NgramTable> trigrams;
+        std::shared_ptr<const LetterModel> letters;
     };
     struct ParsedProfile;
     friend struct ProfileFileLoader;

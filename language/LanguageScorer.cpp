@@ -80,6 +80,8 @@ struct LanguageScorer::Candidate {
     std::string_view word;
     double score = 0;
     bool known = false;
+    std::optional<double> evidence;
+    bool coreKnown = false;
 };
 
 // What the checks after the short-word one know about the word.
@@ -88,7 +90,8 @@ struct LanguageScorer::Facts {
     const ScorerText& currentText;
     std::size_t length;  // in user-perceived characters
     const LanguageProfile* currentProfile;
-    std::optional<double> currentScore;  // none when the current layout has no profile
+    std::optional<double> currentScore;     // none when the current layout has no profile
+    std::optional<double> currentEvidence;  // none without a letter model
     const Candidate& best;
     double runnerUpScore;  // 0 without a runner-up
     ScriptFamily currentFamily;
@@ -284,7 +287,11 @@ SwitchAnalysis LanguageScorer::analyze(const std::vector<KeyEntry>& entries,
     }
     std::vector<LayoutWord> words;
     words.reserve(renderings.size());
-    for (const Rendering& rendering : renderings) words.push_back({rendering.id, rendering.word});
+    result.renderings.reserve(renderings.size());
+    for (const Rendering& rendering : renderings) {
+        words.push_back({rendering.id, rendering.word});
+        result.renderings.emplace_back(rendering.id, rendering.word);
+    }
     TranslationAnalysis translation = analyzeTranslations(words, currentLayoutID);
     if (translation.targetLayoutID) {
         for (Rendering& rendering : renderings) {
@@ -319,6 +326,9 @@ TranslationAnalysis LanguageScorer::analyzeTranslations(const std::vector<Layout
 
     std::vector<Candidate> candidates = scoreRenderings(renderings, result);
     if (StepVerdict verdict = checkAnyProfile(candidates)) return decide(*verdict);
+    std::optional<double> currentEvidence;
+    for (const Candidate& candidate : candidates)
+        if (candidate.inputSourceID == current->id) currentEvidence = candidate.evidence;
     sortBestFirst(candidates);
     if (StepVerdict verdict = dropCodeLikeRenderings(candidates, current->word))
         return decide(*verdict);
@@ -340,7 +350,8 @@ TranslationAnalysis LanguageScorer::analyzeTranslations(const std::vector<Layout
     if (StepVerdict verdict = checkShortWord(currentText, best)) return decide(*verdict);
 
     const Facts facts = computeFacts(candidates, current->word, currentText, currentProfile,
-                                     result.perLayoutScores.find(currentLayoutID));
+                                     result.perLayoutScores.find(currentLayoutID), currentEvidence);
+    if (StepVerdict verdict = checkLetterEvidence(facts)) return decide(*verdict);
     const WordThresholds thresholds = thresholdsForWord(facts);
     // From here on the trace shows the bars the word was held to.
     result.trace.threshold = thresholds.absolute;
@@ -353,6 +364,7 @@ TranslationAnalysis LanguageScorer::analyzeTranslations(const std::vector<Layout
     if (StepVerdict verdict = checkThreeLetterWord(facts, thresholds, result.trace))
         return decide(*verdict);
     if (StepVerdict verdict = checkReadableTypedText(facts)) return decide(*verdict);
+    if (StepVerdict verdict = checkThreeLettersAlone(facts)) return decide(*verdict);
 
     result.targetLayoutID = std::string(best.inputSourceID);
     return decide({SwitchDecision::switched, "the best rendering passes every test"});
@@ -398,8 +410,8 @@ std::vector<LanguageScorer::Candidate> LanguageScorer::scoreRenderings(
         if (!profile) continue;
         WordScore scored = scoreWord(rendering.word, *profile);
         if (cachedLearnedWords_.contains(rendering.word)) scored.score += kLearnedWordBonus;
-        candidates.push_back(
-            {profile->code, rendering.id, rendering.word, scored.score, scored.known});
+        candidates.push_back({profile->code, rendering.id, rendering.word, scored.score,
+                              scored.known, scored.evidence, scored.coreKnown});
         result.scoringDetails.push_back(
             {profile->code, rendering.word, scored.score, scored.known});
         result.perLayoutScores.set(rendering.id, scored.score);
@@ -471,11 +483,23 @@ const LanguageScorer::Candidate* LanguageScorer::knownAbbreviation(
 LanguageScorer::StepVerdict LanguageScorer::checkCurrentLanguageBest(
     const Candidate& best, std::string_view currentLayoutID,
     const LanguageProfile* currentProfile) {
-    if (best.inputSourceID == currentLayoutID ||
-        (currentProfile && currentProfile->code == best.profileCode))
-        return Verdict{SwitchDecision::noSwitch,
-                       "the best rendering is in the current layout's language"};
-    return std::nullopt;
+    if (best.inputSourceID != currentLayoutID &&
+        (!currentProfile || currentProfile->code != best.profileCode))
+        return std::nullopt;
+    // A lead among renderings that are all gibberish says nothing: such a word (a token amid
+    // words typed in the wrong layout) may be converted with a run that other words carry.
+    if (!readsAsWord(best))
+        return Verdict{SwitchDecision::belowThreshold,
+                       "no rendering reads as a word of its language"};
+    return Verdict{SwitchDecision::noSwitch,
+                   "the best rendering is in the current layout's language"};
+}
+
+// A dictionary word, or letters that read as the language; any rendering of a language
+// without a letter model.
+bool LanguageScorer::readsAsWord(const Candidate& candidate) {
+    return candidate.known || candidate.coreKnown || !candidate.evidence ||
+           *candidate.evidence >= kMinLetterEvidence;
 }
 
 // Layouts that share most keys (us/de, ru/ua) type many words identically. A switch for such a
@@ -485,12 +509,16 @@ LanguageScorer::StepVerdict LanguageScorer::checkCurrentLanguageBest(
 LanguageScorer::StepVerdict LanguageScorer::checkSameTextOnBothLayouts(
     const Candidate& best, std::string_view currentWord,
     const LanguageProfile* currentProfile) const {
-    if (best.word == currentWord &&
-        (!best.known ||
-         (currentProfile && profiles_->isKnownWord(currentWord, currentProfile->code))))
-        return Verdict{SwitchDecision::noSwitch,
-                       "the best layout types the same text and it is no clearer word there"};
-    return std::nullopt;
+    if (best.word != currentWord ||
+        (best.known &&
+         !(currentProfile && profiles_->isKnownWord(currentWord, currentProfile->code))))
+        return std::nullopt;
+    // As when the current layout is best: a lead among gibberish says nothing.
+    if (!readsAsWord(best))
+        return Verdict{SwitchDecision::belowThreshold,
+                       "no rendering reads as a word of its language"};
+    return Verdict{SwitchDecision::noSwitch,
+                   "the best layout types the same text and it is no clearer word there"};
 }
 
 // Too few letters to tell languages apart. A rendering that could be a word is reported as
@@ -516,7 +544,8 @@ LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>&
                                                    std::string_view currentWord,
                                                    const ScorerText& currentText,
                                                    const LanguageProfile* currentProfile,
-                                                   std::optional<double> currentScore) const {
+                                                   std::optional<double> currentScore,
+                                                   std::optional<double> currentEvidence) const {
     const Candidate& best = candidates.front();
     // Other layouts that type the same new text (ru and ua for most Russian words typed on us)
     // are no rivals: whichever is chosen, the same text appears. When the best types what is
@@ -540,6 +569,7 @@ LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>&
         .length = currentText.characterCount(),
         .currentProfile = currentProfile,
         .currentScore = currentScore,
+        .currentEvidence = currentEvidence,
         .best = best,
         .runnerUpScore = runnerUp ? runnerUp->score : 0,
         .currentFamily = currentFamily,
@@ -548,6 +578,39 @@ LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>&
         .crossScript = crossScript,
         .dominant = dominant,
     };
+}
+
+// Switching needs evidence that the best rendering is its language, not only that the typed
+// text is not: a right word outside every dictionary (a name, slang, "csrf") reads as
+// gibberish to the other language too, and so do random letters typed on purpose. A false
+// correction is far worse than a missed one, so without such evidence the word stays.
+LanguageScorer::StepVerdict LanguageScorer::checkLetterEvidence(const Facts& facts) {
+    const std::optional<double>& best = facts.best.evidence;
+    const std::optional<double>& typed = facts.currentEvidence;
+    // Within one script the other rendering is the typed text with a few letters changed,
+    // never gibberish: the dictionary rules below decide there.
+    if (!best || !facts.crossScript) return std::nullopt;
+    if (facts.best.known || facts.best.coreKnown) {
+        // Typed text that reads at least as well as a word of its own language is probably
+        // meant; the words around it may still show otherwise ("Dyer" is Russian "Внук").
+        if (typed && *typed >= *best)
+            return Verdict{SwitchDecision::ambiguous,
+                           "the typed text reads at least as much like a word of its language"};
+        return std::nullopt;
+    }
+    // Outside the dictionary the letters must read as the language, and far better than the
+    // typed text reads as its own ("Rhys" is "Крны", a plausible but unknown Russian string).
+    if (*best >= kMinLetterEvidence && (!typed || *best - *typed >= kMinLetterEvidence))
+        return std::nullopt;
+    // A name or a slang word typed right, which no dictionary lists.
+    if (typed && *typed >= kMinLetterEvidence)
+        return Verdict{SwitchDecision::noSwitch,
+                       "the typed text reads as a word of its language and the best rendering "
+                       "gives no better evidence"};
+    // Gibberish both ways (a token, a password): it may be converted with a run that other
+    // words carry, never on its own.
+    return Verdict{SwitchDecision::belowThreshold,
+                   "the best rendering does not read clearly as a word of its language"};
 }
 
 // A word that cannot be a word of two languages gets a lower bar. Across scripts a clear best
@@ -660,6 +723,19 @@ LanguageScorer::StepVerdict LanguageScorer::checkReadableTypedText(const Facts& 
         *facts.currentScore >= kGibberishScoreCeiling)
         return Verdict{SwitchDecision::ambiguous,
                        "the typed text reads like real text and the best is no dictionary word"};
+    return std::nullopt;
+}
+
+// Many strings of three letters are words of some language ("tls" is Russian "еды", "афк" is
+// English "far") and tokens typed on purpose are as short, so one switches alone only when its
+// letters are clearly no word of the typed language ("vbh" for "мир"); otherwise it waits for
+// the words around it. Typed text that cannot be a word at all ("'nj" for "это") still switches.
+LanguageScorer::StepVerdict LanguageScorer::checkThreeLettersAlone(const Facts& facts) {
+    if (facts.crossScript && facts.length == 3 && facts.currentText.allLetters() &&
+        facts.currentEvidence && *facts.currentEvidence > -kMinLetterEvidence)
+        return Verdict{SwitchDecision::ambiguous,
+                       "three letters that may be a word as typed switch only with the words "
+                       "around them"};
     return std::nullopt;
 }
 

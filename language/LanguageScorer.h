@@ -51,6 +51,12 @@ public:
     static constexpr double kCrossScriptThresholdFactor = 0.7;
     static constexpr double kCrossScriptConfidenceFactor = 0.8;
     static constexpr double kCrossScriptShortWordFactor = 0.8;
+    // Letter evidence (letterEvidence, in nats) that counts: e^4, about 55 times likelier one
+    // way than the other. A rendering outside the dictionary reads as its language with this
+    // much, and a switch to it needs this lead over the typed text; typed letters with this
+    // much against them are clearly no word of their language. Random keys rendered in a dense
+    // alphabet (Cyrillic) often pass the score thresholds; they rarely pass this.
+    static constexpr double kMinLetterEvidence = 4.0;
 
     // `profiles`, `translator` and `layouts` are shared with the pipeline; without a translator
     // or layouts (tools that score renderings they made themselves) nothing is rendered and no
@@ -90,6 +96,13 @@ public:
 
     // The score of one rendering against one profile.
     double score(std::string_view word, const LanguageProfile& profile) const;
+    // How much the rendering reads like a word of the language rather than random letters
+    // (LetterModel::evidence); none when the language has no letter model.
+    std::optional<double> letterEvidence(std::string_view word, std::string_view code) const;
+    // Whether the rendering reads as a word of the language: a dictionary word (also without
+    // what is no letter around it), or one whose letters give at least kMinLetterEvidence.
+    // True when the language has no letter model.
+    bool readsAsWordOf(std::string_view word, std::string_view code) const;
 
     static bool containsCodeIndicator(std::string_view text);
     // Precomposed Hangul syllables rewritten as the compatibility jamo a two-set keyboard types
@@ -103,6 +116,10 @@ private:
     struct WordScore {
         double score = 0;
         bool known = false;  // isKnownWord of the rendering
+        // For three characters or more: letterEvidence, and isKnownWord of the rendering
+        // without what is no letter around it ("mask," typed where "б" is a letter).
+        std::optional<double> evidence;
+        bool coreKnown = false;
     };
     struct Candidate;
     // A decision and the fixed sentence that explains it.
@@ -133,12 +150,15 @@ private:
     static StepVerdict checkCurrentLanguageBest(const Candidate& best,
                                                 std::string_view currentLayoutID,
                                                 const LanguageProfile* currentProfile);
+    static bool readsAsWord(const Candidate& candidate);
     StepVerdict checkSameTextOnBothLayouts(const Candidate& best, std::string_view currentWord,
                                            const LanguageProfile* currentProfile) const;
     static StepVerdict checkShortWord(const ScorerText& currentText, const Candidate& best);
     Facts computeFacts(const std::vector<Candidate>& candidates, std::string_view currentWord,
                        const ScorerText& currentText, const LanguageProfile* currentProfile,
-                       std::optional<double> currentScore) const;
+                       std::optional<double> currentScore,
+                       std::optional<double> currentEvidence) const;
+    static StepVerdict checkLetterEvidence(const Facts& facts);
     WordThresholds thresholdsForWord(const Facts& facts) const;
     static bool allowsRelaxedThreshold(const Facts& facts);
     StepVerdict checkAbsoluteThreshold(const Facts& facts, const WordThresholds& thresholds,
@@ -149,6 +169,7 @@ private:
     static StepVerdict checkThreeLetterWord(const Facts& facts, const WordThresholds& thresholds,
                                             DecisionTrace& trace);
     static StepVerdict checkReadableTypedText(const Facts& facts);
+    static StepVerdict checkThreeLettersAlone(const Facts& facts);
 
     WordScore scoreWord(std::string_view word, const LanguageProfile& profile) const;
     WordScore scoreKorean(std::string_view word) const;

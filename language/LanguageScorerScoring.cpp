@@ -95,6 +95,20 @@ bool contains(const WordSet* set, std::string_view word) {
     return set && set->contains(word);
 }
 
+// The word without what is no letter before and after it; empty when nothing is left.
+std::string_view letterCore(std::string_view word) {
+    std::size_t begin = 0;
+    while (begin < word.size()) {
+        std::size_t next = begin;
+        if (isLetter(nextCodePoint(word, next))) break;
+        begin = next;
+    }
+    std::size_t end = begin;
+    for (std::size_t position = begin; position < word.size();)
+        if (isLetter(nextCodePoint(word, position))) end = position;
+    return word.substr(begin, end - begin);
+}
+
 }  // namespace
 
 std::string LanguageScorer::hangulToJamo(std::string_view text) {
@@ -112,6 +126,21 @@ std::string LanguageScorer::hangulToJamo(std::string_view text) {
 
 double LanguageScorer::score(std::string_view word, const LanguageProfile& profile) const {
     return scoreWord(word, profile).score;
+}
+
+std::optional<double> LanguageScorer::letterEvidence(std::string_view word,
+                                                     std::string_view code) const {
+    const LetterModel* model = profiles_->letterModel(code);
+    if (!model) return std::nullopt;
+    return model->evidence(ScorerText(word, true).codePoints());
+}
+
+bool LanguageScorer::readsAsWordOf(std::string_view word, std::string_view code) const {
+    const std::string_view core = letterCore(word);
+    if (profiles_->isKnownWord(word, code) || (!core.empty() && profiles_->isKnownWord(core, code)))
+        return true;
+    const std::optional<double> evidence = letterEvidence(word, code);
+    return !evidence || *evidence >= kMinLetterEvidence;
 }
 
 LanguageScorer::WordScore LanguageScorer::scoreWord(std::string_view word,
@@ -152,6 +181,12 @@ LanguageScorer::WordScore LanguageScorer::scoreWord(std::string_view word,
         if (b > 0) ++hits;
     }
     const bool wellFormed = 2 * hits >= l || result.known;
+    if (const LetterModel* model = profiles_->letterModel(code)) {
+        result.evidence = model->evidence(s);
+        const std::string_view core = letterCore(word);
+        result.coreKnown = result.known || (!core.empty() && core.size() < word.size() &&
+                                            profiles_->isKnownWord(core, code));
+    }
     double trigramSum = 0;
     for (std::size_t j = 0; j + 2 < scalars; ++j) trigramSum += trigram(j);
 

@@ -47,6 +47,12 @@ bool ScorerText::allUppercaseLetters() const {
     return true;
 }
 
+bool ScorerText::allLetters() const {
+    for (std::size_t i = 0; i < starts_.size(); ++i)
+        if (!isLetter(leadOf(i))) return false;
+    return true;
+}
+
 bool ScorerText::anyUppercaseAfterFirst() const {
     for (std::size_t i = 1; i < starts_.size(); ++i)
         if (isUppercase(leadOf(i))) return true;

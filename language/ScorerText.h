@@ -24,6 +24,7 @@ public:
 
     std::size_t distinctCharacterCount() const;
     bool allUppercaseLetters() const;
+    bool allLetters() const;
     bool anyUppercaseAfterFirst() const;
     bool anyNumeric() const;
 

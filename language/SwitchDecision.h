@@ -108,6 +108,8 @@ struct SwitchAnalysis {
     std::vector<ScoringDetail> scoringDetails;
     std::string currentWord;
     LayoutScores perLayoutScores;
+    // Every layout's rendering of the keys as (layout id, word), in enabled-layout order.
+    std::vector<std::pair<std::string, std::string>> renderings;
     DecisionTrace trace;
 };
 

@@ -55,10 +55,12 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
     const LanguageProfile* targetProfile = profileManager_->profileByInputSourceID(targetID);
     if (!source || !targetProfile) return std::nullopt;
 
+    const LanguageProfile* currentProfile =
+        profileManager_->profileByInputSourceID(currentLayoutID);
     std::vector<SwitchPolicy::RunWord> run;
     std::vector<std::string> targetWords;
     auto addWord = [&](const std::vector<KeyEntry>& keys, const std::string& onScreen,
-                       const LayoutScores& wordScores) {
+                       const LayoutScores& wordScores, bool switchesAlone) {
         std::optional<std::string> rendered = translator_->string(keys, source);
         if (!rendered) return false;
         SwitchPolicy::RunWord runWord;
@@ -66,26 +68,33 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
         runWord.target = toLower(*rendered);
         runWord.currentScore = wordScores.find(currentLayoutID).value_or(0.0);
         runWord.targetScore = wordScores.find(targetID).value_or(0.0);
+        runWord.readsAsTarget = scorer_->readsAsWordOf(runWord.target, targetProfile->code);
+        runWord.switchesAlone = switchesAlone;
+        if (currentProfile) {
+            const std::optional<double> typed =
+                scorer_->letterEvidence(runWord.onScreen, currentProfile->code);
+            runWord.noWordAsTyped = typed && *typed <= -LanguageScorer::kMinLetterEvidence;
+        }
         targetWords.push_back(runWord.target);
         run.push_back(std::move(runWord));
         return true;
     };
     for (const DeferralWindow::Word& waiting : deferral_.words()) {
         if (!addWord(waiting.segment.entries, waiting.segment.sourceWord.value_or(""),
-                     waiting.perLayoutScores)) {
+                     waiting.perLayoutScores, false)) {
             return std::nullopt;
         }
     }
-    if (!addWord(word.entries, analysis.currentWord, analysis.perLayoutScores)) {
+    if (!addWord(word.entries, analysis.currentWord, analysis.perLayoutScores,
+                 analysis.target && analysis.target->id == targetID)) {
         return std::nullopt;
     }
+    if (!SwitchPolicy::carriesRun(run)) return std::nullopt;
 
     if (SwitchPolicy::rejectsRun(targetWords, targetProfile->code, *profileManager_)) {
         return std::nullopt;
     }
     const SwitchAnalysis::Target result{targetID, source};
-    const LanguageProfile* currentProfile =
-        profileManager_->profileByInputSourceID(currentLayoutID);
     if (!currentProfile) return result;
     if (!SwitchPolicy::acceptsRun(run, currentProfile->code, targetProfile->code,
                                   *profileManager_)) {

@@ -1,8 +1,44 @@
 #include "pipeline/DeferralWindow.h"
 
+#include <algorithm>
+
 #include "pipeline/SwitchPolicy.h"
 
 namespace tavix {
+
+namespace {
+
+// The layouts whose rendering of the word is the one `layoutID` gives, `layoutID` included.
+std::vector<std::string> sameTextLayouts(const SwitchAnalysis& analysis,
+                                         const std::string& layoutID) {
+    const auto& renderings = analysis.renderings;
+    const auto own = std::find_if(renderings.begin(), renderings.end(), [&](const auto& rendering) {
+        return rendering.first == layoutID;
+    });
+    if (own == renderings.end()) return {layoutID};
+    std::vector<std::string> layouts;
+    for (const auto& [id, word] : renderings)
+        if (word == own->second) layouts.push_back(id);
+    return layouts;
+}
+
+bool contains(const std::vector<std::string>& ids, const std::string& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// The layout the word leans to: the best of the layouts that would change the text on screen (a
+// layout typing what the current one typed is no alternative), else the best of all.
+std::optional<std::pair<std::string, double>> leaning(const SwitchAnalysis& analysis,
+                                                      const std::string& currentLayoutID) {
+    const std::vector<std::string> unchanged = sameTextLayouts(analysis, currentLayoutID);
+    LayoutScores changing;
+    for (const auto& [id, score] : analysis.perLayoutScores)
+        if (id == currentLayoutID || !contains(unchanged, id)) changing.set(id, score);
+    if (auto best = SwitchPolicy::bestAlternative(changing, currentLayoutID)) return best;
+    return SwitchPolicy::bestAlternative(analysis.perLayoutScores, currentLayoutID);
+}
+
+}  // namespace
 
 std::optional<std::string> DeferralWindow::waitingTrigger(const FinishedWord& word) {
     return word.trailingCount == 0 ? word.triggerChar : std::nullopt;
@@ -10,14 +46,17 @@ std::optional<std::string> DeferralWindow::waitingTrigger(const FinishedWord& wo
 
 std::optional<std::string> DeferralWindow::admitAmbiguous(const FinishedWord& word) {
     if (!waitingTrigger(word)) return std::nullopt;
-    const auto best =
-        SwitchPolicy::bestAlternative(word.analysis.perLayoutScores, word.currentLayoutID);
+    const auto best = leaning(word.analysis, word.currentLayoutID);
     if (!best) return std::nullopt;
+    // A word leaning elsewhere only weakly joins the run on the run's terms.
+    std::string leanID = best->first;
     for (const Word& waiting : words_) {
-        if (waiting.bestLayoutID != best->first) return std::nullopt;
+        if (agrees(waiting, word.analysis, best->first)) continue;
+        if (claims(word.analysis, word.currentLayoutID, best->second)) return std::nullopt;
+        leanID = words_.front().bestLayoutID;
     }
-    append(word, best->first);
-    return best->first;
+    append(word, leanID);
+    return leanID;
 }
 
 bool DeferralWindow::admitDoubtful(const FinishedWord& word) {
@@ -26,7 +65,7 @@ bool DeferralWindow::admitDoubtful(const FinishedWord& word) {
     const LayoutScores& scores = word.analysis.perLayoutScores;
     if (words_.empty()) {
         if (decision != SwitchDecision::belowThreshold) return false;
-        const auto best = SwitchPolicy::bestAlternative(scores, word.currentLayoutID);
+        const auto best = leaning(word.analysis, word.currentLayoutID);
         if (!best || best->second < kMinSeedScore) return false;
         seededByRescue_ = true;
         append(word, best->first);
@@ -35,11 +74,16 @@ bool DeferralWindow::admitDoubtful(const FinishedWord& word) {
     if (decision != SwitchDecision::belowThreshold && decision != SwitchDecision::tooShort) {
         return false;
     }
-    // The word joins unless a third layout claims it more than the run's layout does.
+    // The word joins unless a third layout, one typing other text than both the run's layout
+    // and the current one, claims it, and more than the run's layout does.
     const std::string runLayoutID = words_.front().bestLayoutID;
+    const std::vector<std::string> runLayouts = sameTextLayouts(word.analysis, runLayoutID);
+    const std::vector<std::string> currentLayouts =
+        sameTextLayouts(word.analysis, word.currentLayoutID);
     const double own = scores.find(runLayoutID).value_or(0.0);
     for (const auto& [layoutID, score] : scores) {
-        if (layoutID != runLayoutID && layoutID != word.currentLayoutID && score > own) {
+        if (!contains(runLayouts, layoutID) && !contains(currentLayouts, layoutID) && score > own &&
+            claims(word.analysis, word.currentLayoutID, score)) {
             return false;
         }
     }
@@ -59,11 +103,14 @@ DeferralWindow::RunVerdict DeferralWindow::judgeRun(const SwitchAnalysis& analys
         default:
             break;
     }
-    const auto best = SwitchPolicy::bestAlternative(analysis.perLayoutScores, currentLayoutID);
+    const auto best = leaning(analysis, std::string(currentLayoutID));
     if (!best) return {};
     for (const Word& waiting : words_) {
-        if (waiting.bestLayoutID == best->first) continue;
-        if (best->second >= kMinMisalignScore) return {std::nullopt, "misalign"};
+        if (agrees(waiting, analysis, best->first)) continue;
+        if (claims(analysis, currentLayoutID, best->second)) return {std::nullopt, "misalign"};
+        // A word the run's layout types as it stands does not stand in the run's way.
+        if (contains(sameTextLayouts(analysis, std::string(currentLayoutID)), waiting.bestLayoutID))
+            continue;
         return {};
     }
 
@@ -102,6 +149,18 @@ std::optional<DeferredWindowEvent> DeferralWindow::close(std::string outcome) {
     return event;
 }
 
+bool DeferralWindow::agrees(const Word& waiting, const SwitchAnalysis& analysis,
+                            const std::string& layoutID) {
+    return contains(waiting.leanLayoutIDs, layoutID) ||
+           contains(sameTextLayouts(analysis, layoutID), waiting.bestLayoutID);
+}
+
+bool DeferralWindow::claims(const SwitchAnalysis& analysis, std::string_view currentLayoutID,
+                            double score) {
+    const double current = analysis.perLayoutScores.find(currentLayoutID).value_or(0.0);
+    return score >= kMinMisalignScore && score >= kMinClaimLead * current;
+}
+
 void DeferralWindow::append(const FinishedWord& word, const std::string& bestLayoutID) {
     if (capacity_ > 0 && words_.size() >= static_cast<std::size_t>(capacity_)) {
         // The oldest word is forgotten and stays as typed.
@@ -115,6 +174,7 @@ void DeferralWindow::append(const FinishedWord& word, const std::string& bestLay
     waiting.segment.triggerSourceChar = waitingTrigger(word);
     waiting.perLayoutScores = word.analysis.perLayoutScores;
     waiting.bestLayoutID = bestLayoutID;
+    waiting.leanLayoutIDs = sameTextLayouts(word.analysis, bestLayoutID);
     words_.push_back(std::move(waiting));
 }
 

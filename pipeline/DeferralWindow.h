@@ -28,6 +28,9 @@ public:
         WordSegment segment;
         LayoutScores perLayoutScores;
         std::string bestLayoutID;  // the layout the word leans to
+        // The layouts that type the same text as that one, it included (ru and ua type most
+        // Russian words alike): the word leans to each of them as much.
+        std::vector<std::string> leanLayoutIDs;
     };
 
     // What a finished word does to a window holding words.
@@ -44,6 +47,10 @@ public:
     // A word leaning to another layout by at least this ends a window it disagrees with; a
     // weaker disagreement leaves the window for the words that follow.
     static constexpr double kMinMisalignScore = 1.0;
+    // A layout claims a word only when it also scores this multiple of the current layout: a
+    // word typed on ru whose ua rendering differs in a letter scores about alike on both, which
+    // says nothing about where it belongs.
+    static constexpr double kMinClaimLead = 2.0;
 
     // At most `capacity` words wait; a new word then pushes the oldest out (it stays as typed).
     // 0 or less: no limit.
@@ -83,6 +90,14 @@ public:
     std::optional<DeferredWindowEvent> close(std::string outcome);
 
 private:
+    // Whether the waiting word and a word leaning to `layoutID` lean the same way: to the same
+    // layout, or to layouts typing the same text for one of them.
+    static bool agrees(const Word& waiting, const SwitchAnalysis& analysis,
+                       const std::string& layoutID);
+    // Whether `layoutID`, scoring `score`, claims the word: at least kMinMisalignScore and
+    // kMinClaimLead times the current layout's score.
+    static bool claims(const SwitchAnalysis& analysis, std::string_view currentLayoutID,
+                       double score);
     void append(const FinishedWord& word, const std::string& bestLayoutID);
 
     std::vector<Word> words_;

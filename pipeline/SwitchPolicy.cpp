@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "language/LanguageProfileManager.h"
+#include "support/Unicode.h"
 
 namespace tavix::SwitchPolicy {
 
@@ -22,6 +23,9 @@ constexpr double kLongerRunLead = 1.3;
 // A run word that is a real word both ways still gives a reason to switch when its target
 // rendering scores this multiple of the typed one.
 constexpr double kKnownTargetLead = 3;
+// So many short words are words of some language, or chat words and abbreviations ("ку ща" is
+// English "re of"), that a run needs a word of this many letters to carry it (carriesRun).
+constexpr std::size_t kMinCarryingLength = 4;
 
 // Sums per layout over all words, in the order the layouts are first met.
 LayoutScores summedScores(const std::vector<LayoutScores>& wordScores) {
@@ -121,6 +125,21 @@ bool rejectsRun(const std::vector<std::string>& targetWords, std::string_view ta
         return profiles.isKnownWord(w, targetCode);
     });
     return !anyKnown;
+}
+
+bool carriesRun(const std::vector<RunWord>& words) {
+    int threeLetterWords = 0;
+    bool anyClear = false;
+    for (const RunWord& word : words) {
+        if (word.switchesAlone) return true;
+        if (!word.readsAsTarget) continue;
+        const std::size_t length = graphemeCount(word.target);
+        if (length >= kMinCarryingLength) return true;
+        if (length + 1 != kMinCarryingLength) continue;
+        ++threeLetterWords;
+        anyClear = anyClear || word.noWordAsTyped;
+    }
+    return threeLetterWords >= 2 && anyClear;
 }
 
 bool acceptsRun(const std::vector<RunWord>& words, std::string_view currentCode,

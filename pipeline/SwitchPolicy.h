@@ -23,6 +23,9 @@ struct RunWord {
     std::string target;    // the same keys rendered in the run's target layout, lower-cased
     double currentScore = 0;
     double targetScore = 0;
+    bool readsAsTarget = false;  // the target rendering reads as a word of the target language
+    bool switchesAlone = false;  // the scorer switches the word on its own
+    bool noWordAsTyped = false;  // the letters on screen are clearly no word of their language
     bool operator==(const RunWord&) const = default;
 };
 
@@ -55,6 +58,13 @@ std::optional<std::string> runTarget(const std::vector<LayoutScores>& wordScores
 // target language.
 bool rejectsRun(const std::vector<std::string>& targetWords, std::string_view targetCode,
                 const LanguageProfileManager& profiles);
+
+// True when the run has a word strong enough to carry it: one the scorer switches on its own, or
+// one of four letters or more whose target rendering reads as a word of the target language.
+// Two such words of three letters carry it together when one of them is clearly no word as
+// typed ("еру шыщ" is "the iso"; "tls cfg", Russian "еды сап", may well be meant). Shorter
+// words never do.
+bool carriesRun(const std::vector<RunWord>& words);
 
 // True when at least one word gives a reason to switch: same script on both sides (or an
 // unclassified one), not a real word as typed, or a real target word scoring at least three

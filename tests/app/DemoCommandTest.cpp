@@ -18,7 +18,9 @@ TEST(DemoCommand, EverySentenceEndsAsMeant) {
                        "See you at the station at six. \""),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("Tavix retyped \"Ш фь\" as \"I am\""), std::string::npos) << out;
+    // Words of one and two letters wait until a longer one carries them.
+    EXPECT_NE(out.find("Tavix retyped \"Ш фь щт ьн цфн\" as \"I am on my way\""), std::string::npos)
+        << out;
 }
 
 }  // namespace

@@ -131,7 +131,10 @@ TEST(DeferralScenario, WindowEndings) {
          },
          2, "stale_gap", false, "hb dt hello "},
         {"a clear word of a third layout", {.layouts = {"us", "ru", "ua"}},
-         typing({{"ри ве ", "ru"}, {"привіт ", "ua"}}), 2, "misalign", false, "hb dt привіт "},
+         typing({{"мы ве ", "ru"}, {"привіт ", "ua"}}), 2, "misalign", false, "vs dt привіт "},
+        // ua types "ри ве" as ru does: converted there, they read as meant.
+        {"words the third layout types alike go with it", {.layouts = {"us", "ru", "ua"}},
+         typing({{"ри ве ", "ru"}, {"привіт ", "ua"}}), 2, "converted", false, "ри ве привіт "},
         {"a full window forgets its oldest word", {.settings = {{"sensitivityMode", "aggressive"}}},
          typing({{"ри ве ет привет ", "ru"}}), 2, "converted", false, "hb ве ет привет "},
         {"a run holding a word the user deleted after its correction", {},

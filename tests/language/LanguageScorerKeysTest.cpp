@@ -192,17 +192,30 @@ TEST_F(ScorerOnDesktop, AnalyzeWithOneLayoutHasNothingToCompare) {
     EXPECT_TRUE(analysis.scoringDetails.empty());
 }
 
+// The shipped profiles of us and ru (English, Russian), loaded once; nullptr when the source
+// tree has none.
+std::shared_ptr<LanguageProfileManager> shippedProfiles(
+    const std::shared_ptr<KeyboardLayoutManager>& layouts) {
+    static std::shared_ptr<LanguageProfileManager> profiles = [&] {
+        const char* sourceDir = std::getenv("TAVIX_TEST_SOURCE_DIR");
+        const std::string directory =
+            std::string(sourceDir ? sourceDir : ".") + "/resources/profiles";
+        if (!std::filesystem::exists(directory + "/en.json") ||
+            !std::filesystem::exists(directory + "/ru.json"))
+            return std::shared_ptr<LanguageProfileManager>();
+        auto loaded = std::make_shared<LanguageProfileManager>(directory);
+        loaded->loadProfiles({"us", "ru"});
+        loaded->detectConflicts(LanguageProfileManager::buildLayoutSnapshots(layouts));
+        return loaded;
+    }();
+    return profiles;
+}
+
 // The shipped profiles, when they are there: the words every user tries first.
 TEST_F(ScorerOnDesktop, ShippedProfilesFixTheClassicWords) {
-    const char* sourceDir = std::getenv("TAVIX_TEST_SOURCE_DIR");
-    const std::string directory = std::string(sourceDir ? sourceDir : ".") + "/resources/profiles";
-    if (!std::filesystem::exists(directory + "/en.json") ||
-        !std::filesystem::exists(directory + "/ru.json"))
-        GTEST_SKIP() << "no shipped profiles in " << directory;
     start({"us", "ru"}, {});
-    auto profiles = std::make_shared<LanguageProfileManager>(directory);
-    profiles->loadProfiles({"us", "ru"});
-    profiles->detectConflicts(LanguageProfileManager::buildLayoutSnapshots(layouts_));
+    auto profiles = shippedProfiles(layouts_);
+    if (!profiles) GTEST_SKIP() << "no shipped profiles";
     LanguageScorer scorer(profiles, translator_, layouts_, nullptr);
 
     struct Row {
@@ -225,6 +238,39 @@ TEST_F(ScorerOnDesktop, ShippedProfilesFixTheClassicWords) {
         if (!row.targetWord) continue;
         ASSERT_TRUE(analysis.target) << row.text;
         EXPECT_EQ(analysis.target->id, row.typedOn);
+    }
+}
+
+// Words outside the dictionaries: a switch needs the other rendering to read as its language,
+// and far better than the typed text reads as its own.
+TEST_F(ScorerOnDesktop, ShippedProfilesSwitchOnlyToWhatReadsAsALanguage) {
+    start({"us", "ru"}, {});
+    auto profiles = shippedProfiles(layouts_);
+    if (!profiles) GTEST_SKIP() << "no shipped profiles";
+    LanguageScorer scorer(profiles, translator_, layouts_, nullptr);
+
+    struct Row {
+        const char* text;
+        const char* typedOn;  // also the current layout
+        SwitchDecision expected;
+        const char* why;
+    };
+    const Row rows[] = {
+        // Left to the words around them, which must carry any conversion.
+        {"Иркутск", "ru", SwitchDecision::belowThreshold, "\"Bhrencr\" reads as no English"},
+        {"Rhys", "us", SwitchDecision::belowThreshold,
+         "\"Крны\" reads as Russian, but not far better than \"Rhys\" as English"},
+        {"csrf", "us", SwitchDecision::belowThreshold, "gibberish both ways"},
+        {"qbhtdlrq", "us", SwitchDecision::belowThreshold, "gibberish both ways"},
+        {"tls", "us", SwitchDecision::ambiguous, "three letters that may be typed on purpose"},
+        {"афк", "ru", SwitchDecision::ambiguous, "three letters that may be typed on purpose"},
+        {"vbh", "us", SwitchDecision::switched, "three letters that are no English at all"},
+        {"ghbdtn", "us", SwitchDecision::switched, "a Russian dictionary word"},
+    };
+    for (const Row& row : rows) {
+        const SwitchAnalysis analysis = scorer.analyze(keysFor(row.text, row.typedOn), row.typedOn);
+        EXPECT_EQ(switchDecisionName(analysis.decision), switchDecisionName(row.expected))
+            << row.text << ": " << row.why << " (" << analysis.trace.reason << ")";
     }
 }
 

@@ -28,6 +28,19 @@ FinishedWord word(const char* onScreen, SwitchDecision decision, LayoutScores la
     return finished;
 }
 
+// The same word with each layout's rendering of its keys.
+FinishedWord rendered(FinishedWord finished,
+                      std::vector<std::pair<std::string, std::string>> renderings) {
+    finished.analysis.renderings = std::move(renderings);
+    return finished;
+}
+
+// The same word typed with another layout selected.
+FinishedWord typedOn(FinishedWord finished, const char* layout) {
+    finished.currentLayoutID = layout;
+    return finished;
+}
+
 constexpr auto kAmbiguous = SwitchDecision::ambiguous;
 constexpr auto kBelow = SwitchDecision::belowThreshold;
 constexpr auto kTooShort = SwitchDecision::tooShort;
@@ -80,6 +93,22 @@ TEST(DeferralWindow, WhichWordsWait) {
          {word("hb", kAmbiguous, scores({{"us", 0}, {"ru", 5}}))},
          word("the", SwitchDecision::noSwitch, scores({{"us", 60}, {"ru", 0}})),
          false},
+        // ru and ua type most Russian words alike: leaning to either is leaning to both.
+        {"an ambiguous word leaning to a layout typing the run's text joins",
+         {rendered(word("hb", kAmbiguous, scores({{"us", 0}, {"ru", 5}, {"ua", 4}})),
+                   {{"us", "hb"}, {"ru", "ри"}, {"ua", "ри"}})},
+         word("dt", kAmbiguous, scores({{"us", 0}, {"ru", 4}, {"ua", 6}})),
+         true},
+        {"an ambiguous word leaning elsewhere only weakly joins on the run's terms",
+         {word("hb", kAmbiguous, scores({{"us", 0}, {"ru", 5}, {"ua", 0}}))},
+         word("b", kAmbiguous, scores({{"us", 4}, {"ru", 0}, {"ua", 6}})),
+         true},
+        {"a layout typing the word as it stands claims nothing",
+         {typedOn(word("Еру", kAmbiguous, scores({{"us", 85}, {"ru", 28}, {"ua", 28}})), "ru")},
+         typedOn(rendered(word("ИЗА", kBelow, scores({{"us", 0}, {"ru", 30}, {"ua", 31}})),
+                          {{"us", "BPF"}, {"ru", "ИЗА"}, {"ua", "ИЗА"}}),
+                 "ru"),
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -135,6 +164,13 @@ TEST(DeferralWindow, HowAFinishedWordBearsOnTheRun) {
          std::nullopt, "broken_by_current_word"},
         {"a run short of the threshold keeps waiting",
          word("d", kTooShort, scores({{"us", 0}, {"ru", 1}})), std::nullopt, std::nullopt},
+        {"a word leaning to a layout typing it as the run's layout does converts the run",
+         rendered(word("vbh", kBelow, scores({{"us", 0}, {"ru", 25}, {"ua", 30}})),
+                  {{"us", "vbh"}, {"ru", "мир"}, {"ua", "мир"}}),
+         "ru", std::nullopt},
+        {"a word that scores about alike as typed leaves the run waiting",
+         word("rfr", kBelow, scores({{"us", 4}, {"ru", 0}, {"ua", 6}})), std::nullopt,
+         std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -147,6 +183,23 @@ TEST(DeferralWindow, HowAFinishedWordBearsOnTheRun) {
         EXPECT_EQ(verdict.endOutcome, row.endOutcome);
         EXPECT_EQ(window.size(), 2u) << "judging never changes the window";
     }
+}
+
+// Ukrainian typed on ru: a word ru and ua type alike stands aside, whatever else it might be.
+TEST(DeferralWindow, AWordTheRunsLayoutTypesAsItStandsLetsTheRunThrough) {
+    DeferralWindow window;
+    window.setCapacity(4);
+    ASSERT_TRUE(window.admitAmbiguous(typedOn(
+        rendered(word("пыдтримуваны", kAmbiguous, scores({{"us", 0}, {"ru", 10}, {"ua", 40}})),
+                 {{"us", "gslnhbvedfys"}, {"ru", "пыдтримуваны"}, {"ua", "підтримувані"}}),
+        "ru")));
+    const FinishedWord next =
+        typedOn(rendered(word("типи", kBelow, scores({{"us", 3}, {"ru", 20}, {"ua", 20}})),
+                         {{"us", "nbgb"}, {"ru", "типи"}, {"ua", "типи"}}),
+                "ru");
+    const DeferralWindow::RunVerdict verdict = window.judgeRun(next.analysis, "ru", 30);
+    EXPECT_EQ(verdict.targetLayoutID, "ua");
+    EXPECT_EQ(verdict.endOutcome, std::nullopt);
 }
 
 TEST(DeferralWindow, ClosingRecordsTheWindowOnceAndHowItBegan) {

@@ -1,8 +1,11 @@
 #include "tests/pipeline/PipelineTestSupport.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "app/PipelineHost.h"
 #include "records/IncidentLog.h"
 #include "support/Unicode.h"
 
@@ -92,6 +95,18 @@ void writeFixtureProfiles(const std::string& directory) {
     }
 }
 
+const AutoSwitcher::ProfileLoader* shippedLoader() {
+    static const std::optional<AutoSwitcher::ProfileLoader> loader =
+        []() -> std::optional<AutoSwitcher::ProfileLoader> {
+        const char* sourceDir = std::getenv("TAVIX_TEST_SOURCE_DIR");
+        const std::string directory =
+            std::string(sourceDir ? sourceDir : ".") + "/resources/profiles";
+        if (!std::filesystem::exists(directory + "/en.json")) return std::nullopt;
+        return sharedProfileLoader(directory);
+    }();
+    return loader ? &*loader : nullptr;
+}
+
 Scene::Scene(SceneOptions options) {
     SimulatedSession::Config config;
     config.layouts = options.layouts;
@@ -99,7 +114,7 @@ Scene::Scene(SceneOptions options) {
     config.settings = options.settings;
     config.keyInterval = options.keyInterval;
     config.recordsDirectory = directory.path();
-    config.profileLoader = fixtureLoader();
+    config.profileLoader = options.profileLoader ? options.profileLoader : fixtureLoader();
     if (options.profileLoadSeconds > 0) {
         // The first load runs while the session is being built, before it can be slowed.
         config.profileLoader = [this, load = config.profileLoader,

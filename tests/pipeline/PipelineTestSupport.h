@@ -57,6 +57,9 @@ std::vector<LanguageProfileData> fixtureProfiles();
 AutoSwitcher::ProfileLoader fixtureLoader();
 // The fixture profiles as the application ships them: one JSON file per language.
 void writeFixtureProfiles(const std::string& directory);
+// The profiles the application ships (resources/profiles of the source tree), each set of
+// layouts loaded once for the whole test program; nullptr when the tree has none.
+const AutoSwitcher::ProfileLoader* shippedLoader();
 
 struct SceneOptions {
     std::vector<std::string> layouts = {"us", "ru"};
@@ -69,6 +72,8 @@ struct SceneOptions {
     double profileLoadSeconds = 0;
     // On real threads instead of in virtual time.
     bool realTime = false;
+    // The fixture profiles unless given.
+    AutoSwitcher::ProfileLoader profileLoader = {};
 };
 
 class Scene {

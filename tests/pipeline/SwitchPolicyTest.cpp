@@ -121,6 +121,46 @@ TEST_F(RunAcceptance, RejectsRunOfUnknownLatinWords) {
     EXPECT_FALSE(SwitchPolicy::rejectsRun({}, "en", profiles_));
 }
 
+// Short words are too often words of some language by chance ("ку ща" is English "re of"): a
+// run needs a longer word, or one the scorer switches alone, to carry it.
+TEST(RunCarrier, ARunNeedsAWordStrongEnoughToCarryIt) {
+    struct Row {
+        std::vector<RunWord> words;
+        bool expected;
+        const char* why;
+    };
+    auto runWord = [](const char* onScreen, const char* target, bool readsAsTarget,
+                      bool switchesAlone = false, bool noWordAsTyped = false) {
+        RunWord word{onScreen, target, 0, 0};
+        word.readsAsTarget = readsAsTarget;
+        word.switchesAlone = switchesAlone;
+        word.noWordAsTyped = noWordAsTyped;
+        return word;
+    };
+    const Row rows[] = {
+        {{runWord("ку", "re", true), runWord("ща", "of", true)}, false, "two-letter words"},
+        {{runWord("ку", "re", true), runWord("ltkf", "дела", true)}, true, "four letters"},
+        {{runWord("ку", "re", true), runWord("ltkf", "дела", false)},
+         false,
+         "four letters that read as nothing"},
+        {{runWord("Ш", "i", true), runWord("фкп", "arg", true, true)},
+         true,
+         "a word switched alone"},
+        {{runWord("tls", "еды", true), runWord("cfg", "сап", true)},
+         false,
+         "three letters each, maybe typed on purpose"},
+        {{runWord("еру", "the", true), runWord("шыщ", "iso", true, false, true)},
+         true,
+         "three letters each, one of them no word as typed"},
+        {{runWord("еру", "the", true), runWord("ь", "m", true, false, true)},
+         false,
+         "one word of three letters"},
+        {{}, false, "no word"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(SwitchPolicy::carriesRun(row.words), row.expected) << row.why;
+}
+
 TEST_F(RunAcceptance, AcceptsRunWhenOneWordGivesAReason) {
     struct Row {
         std::vector<RunWord> words;
