@@ -547,7 +547,7 @@ void LanguageProfileManager::registerParsed(ParsedProfile&& parsed) {
     auto found = std::find_if(tables_.begin(), tables_.end(),
                               [&](const LanguageTables& t) { return t.code == code; });
     if (found == tables_.end()) {
-        tables_.push_back(LanguageTables{code, {}, {}, {}, {}, {}, {}, {}});
+        tables_.push_back(LanguageTables{code, {}, {}, {}, {}, {}, {}, {}, {}});
         found = tables_.end() - 1;
     }
     LanguageTables& tables = *found;
