@@ -320,7 +320,9 @@ TranslationAnalysis LanguageScorer::analyzeTranslations(const std::vector<Layout
     const LayoutWord* current = currentRendering(renderings, currentLayoutID);
     if (current) result.currentWord = current->word;
     if (StepVerdict verdict = checkNothingToCompare(renderings)) return decide(*verdict);
-    const ScorerText currentText(current->word, false);
+    // Lengths and case are the word's own, without the punctuation around it: "(b)" is a
+    // one-letter word.
+    const ScorerText currentText(withoutEdgePunctuation(current->word), false);
     if (StepVerdict verdict = checkNothingTyped(currentText)) return decide(*verdict);
     if (StepVerdict verdict = checkNeverSwitchWord(current->word)) return decide(*verdict);
 
@@ -436,11 +438,15 @@ void LanguageScorer::sortBestFirst(std::vector<Candidate>& candidates) {
 // no candidate.
 LanguageScorer::StepVerdict LanguageScorer::dropCodeLikeRenderings(
     std::vector<Candidate>& candidates, std::string_view currentWord) {
-    if (!containsCodeIndicator(candidates.front().word)) return std::nullopt;
-    if (containsCodeIndicator(currentWord))
+    // Brackets around a word are prose: "(label)" typed on ru is "(дфиуд)".
+    auto looksLikeCode = [](std::string_view word) {
+        return containsCodeIndicator(withoutEdgePunctuation(word));
+    };
+    if (!looksLikeCode(candidates.front().word)) return std::nullopt;
+    if (looksLikeCode(currentWord))
         return Verdict{SwitchDecision::codeDetected,
                        "the typed text and the best rendering both look like code"};
-    std::erase_if(candidates, [](const Candidate& c) { return containsCodeIndicator(c.word); });
+    std::erase_if(candidates, [&](const Candidate& c) { return looksLikeCode(c.word); });
     if (candidates.empty())
         return Verdict{SwitchDecision::noSwitch, "every scored rendering looks like code"};
     return std::nullopt;

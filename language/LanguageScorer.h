@@ -105,6 +105,9 @@ public:
     bool readsAsWordOf(std::string_view word, std::string_view code) const;
 
     static bool containsCodeIndicator(std::string_view text);
+    // The word without the brackets, quotes and sentence punctuation around it ("(label)",
+    // "bash,"): a typist's punctuation, scored as none. The word itself when nothing is left.
+    static std::string_view withoutEdgePunctuation(std::string_view word);
     // Precomposed Hangul syllables rewritten as the compatibility jamo a two-set keyboard types
     // for them (double finals as their two parts); other characters unchanged.
     static std::string hangulToJamo(std::string_view text);

@@ -124,6 +124,24 @@ std::string LanguageScorer::hangulToJamo(std::string_view text) {
     return encodeUtf8(out);
 }
 
+std::string_view LanguageScorer::withoutEdgePunctuation(std::string_view word) {
+    static constexpr std::u32string_view kOpening = U"([{\"'«„“‘";
+    static constexpr std::u32string_view kClosing = U")]}\"'»”’.,;:!?…";
+    std::size_t begin = 0;
+    while (begin < word.size()) {
+        std::size_t next = begin;
+        if (kOpening.find(nextCodePoint(word, next)) == std::u32string_view::npos) break;
+        begin = next;
+    }
+    std::size_t end = begin;
+    // The end of the last code point that is no closing punctuation.
+    for (std::size_t position = begin; position < word.size();)
+        if (kClosing.find(nextCodePoint(word, position)) == std::u32string_view::npos)
+            end = position;
+    if (end <= begin) return word;
+    return word.substr(begin, end - begin);
+}
+
 double LanguageScorer::score(std::string_view word, const LanguageProfile& profile) const {
     return scoreWord(word, profile).score;
 }
@@ -146,6 +164,14 @@ bool LanguageScorer::readsAsWordOf(std::string_view word, std::string_view code)
 LanguageScorer::WordScore LanguageScorer::scoreWord(std::string_view word,
                                                     const LanguageProfile& profile) const {
     if (profile.code == "ko") return scoreKorean(word);
+    // Keys that are letters in the typed layout may be punctuation in this one: "ифырб" typed
+    // for "bash," is the word "bash" and a comma.
+    if (const std::string_view inner = withoutEdgePunctuation(word); inner.size() < word.size()) {
+        WordScore result = scoreWord(inner, profile);
+        result.known = result.known || profiles_->isKnownWord(word, profile.code);
+        result.coreKnown = result.coreKnown || result.known;
+        return result;
+    }
     const std::string_view code = profile.code;
     const ScorerText text(word, true);
     const std::size_t n = text.characterCount();

@@ -273,6 +273,7 @@ private:
     };
     WordAnalysis analyzeWithTrailingSplit(const std::string& currentLayoutID,
                                           const InputSourceRef& currentSource);
+    bool typesLetterInSomeLayout(const KeyEntry& key) const;
     bool isKnownInCurrentLanguage(const std::string& word,
                                   const std::string& currentLayoutID) const;
     void dispatchSingleWord(FinishedWord word, const SwitchAnalysis::Target& target);
@@ -311,11 +312,24 @@ private:
     // A word without a target: it may start, extend or break the window.
     void deferOrSettleWord(const FinishedWord& word);
     std::optional<SwitchAnalysis::Target> rescueRun(const FinishedWord& word);
+    // Of the run's target and the layouts typing the run in the same script (ru and ua), the
+    // one whose language's dictionary knows most of the run, then whose letters read it best.
+    std::string runLanguageLayout(const FinishedWord& word, const std::string& targetID) const;
     bool runContainsIgnoredWord(const std::string& currentWord) const;
     InputSourceRef enabledLayoutSource(const std::string& layoutID) const;
     void dispatchMultiWord(const FinishedWord& word, const SwitchAnalysis::Target& target);
     // Ends the deferral window with an outcome.
     void flushDeferredWords(const std::string& outcome);
+
+    // A switch's guess among layouts typing the same text (AutoSwitcherGuess.cpp). Tap thread.
+    // Remembers the target when another enabled layout of another language typed the switched
+    // words in the same script; forgets any earlier guess.
+    void noteSwitchGuess(const std::vector<const std::vector<KeyEntry>*>& words,
+                         const std::string& currentLayoutID, const std::string& targetID);
+    void forgetSwitchGuess();
+    // While the guess stands: the layout to switch a word to that only that layout's language
+    // knows (neither the word as typed, nor the guessed language, does).
+    std::optional<SwitchAnalysis::Target> writtenLanguageTarget(const FinishedWord& word);
 
     // Undo, learning and manual switches (AutoSwitcherUndo.cpp). Tap thread:
     // The explicit undo chord (Command-Z / Control-Z).
@@ -398,6 +412,10 @@ private:
     // After missed keys: nothing is collected until a key ends a word.
     bool skippingToWordBoundary_ = false;
     DeferralWindow deferral_;
+    // The layout a switch guessed among layouts typing the same text, and the others it could
+    // have chosen; empty when no guess stands.
+    std::string guessedLayoutID_;
+    std::vector<std::string> guessSiblingIDs_;
     // Tap thread: conversion on demand.
     std::optional<KeyCombo> convertWordHotkey_;
     std::vector<KeyEntry> recentRun_;

@@ -2,8 +2,11 @@
 // words make the run as a whole clearly belong to another layout, all of them are converted in
 // one replacement. The window's own rules live in DeferralWindow; here the pipeline renders the
 // run in the target layout, checks it against the profiles and dispatches it.
+#include <algorithm>
+
 #include "language/KeyboardLayoutManager.h"
 #include "language/KeycodeTranslator.h"
+#include "language/ScriptFamily.h"
 #include "pipeline/AutoSwitcher.h"
 #include "pipeline/SwitchPolicy.h"
 #include "records/SwitchStatistics.h"
@@ -49,7 +52,7 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
         deferral_.judgeRun(analysis, currentLayoutID, scorer_->minThreshold());
     if (verdict.endOutcome) flushDeferredWords(*verdict.endOutcome);
     if (!verdict.targetLayoutID) return std::nullopt;
-    const std::string& targetID = *verdict.targetLayoutID;
+    const std::string targetID = runLanguageLayout(word, *verdict.targetLayoutID);
 
     InputSourceRef source = enabledLayoutSource(targetID);
     const LanguageProfile* targetProfile = profileManager_->profileByInputSourceID(targetID);
@@ -97,10 +100,69 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
     const SwitchAnalysis::Target result{targetID, source};
     if (!currentProfile) return result;
     if (!SwitchPolicy::acceptsRun(run, currentProfile->code, targetProfile->code,
-                                  *profileManager_)) {
+                                  *profileManager_) ||
+        SwitchPolicy::overridesKnownWord(run, currentProfile->code, targetProfile->code,
+                                         *profileManager_)) {
         return std::nullopt;
     }
     return result;
+}
+
+std::string AutoSwitcher::runLanguageLayout(const FinishedWord& word,
+                                            const std::string& targetID) const {
+    // Scores cannot tell ru from ua on the words they type alike, and on the rest Ukrainian
+    // letter statistics often favour Russian words typed on ua ("Файлі" outscores "Файлы"). A
+    // person decides by the words: the language whose dictionary knows more of the run, and of
+    // equal counts the one whose letters the run's renderings read as more clearly.
+    std::vector<const std::vector<KeyEntry>*> keys;
+    for (const DeferralWindow::Word& waiting : deferral_.words())
+        keys.push_back(&waiting.segment.entries);
+    keys.push_back(&word.entries);
+    const InputSourceRef targetSource = enabledLayoutSource(targetID);
+    const LanguageProfile* targetProfile = profileManager_->profileByInputSourceID(targetID);
+    if (!targetSource || !targetProfile) return targetID;
+
+    struct Reading {
+        long known = 0;
+        double evidence = 0;
+    };
+    auto read = [&](const InputSourceRef& source, const LanguageProfile& profile,
+                    std::vector<std::optional<std::string>>& words) {
+        Reading reading;
+        for (const auto* entries : keys) {
+            words.push_back(translator_->string(*entries, source));
+            if (!words.back()) continue;
+            if (profileManager_->isKnownWord(*words.back(), profile.code)) ++reading.known;
+            reading.evidence += scorer_->letterEvidence(*words.back(), profile.code).value_or(0.0);
+        }
+        return reading;
+    };
+    std::vector<std::optional<std::string>> targetWords;
+    Reading best = read(targetSource, *targetProfile, targetWords);
+    std::string chosen = targetID;
+    for (const KeyboardLayout& layout : layouts_->enabledLayouts()) {
+        if (layout.id == targetID || layout.id == word.currentLayoutID) continue;
+        const LanguageProfile* profile = profileManager_->profileByInputSourceID(layout.id);
+        if (!profile || profile->code == targetProfile->code) continue;
+        std::vector<std::optional<std::string>> words;
+        const Reading reading = read(layout.source, *profile, words);
+        bool sameScript = true;
+        for (std::size_t i = 0; i < words.size() && sameScript; ++i) {
+            sameScript = words[i] && targetWords[i] &&
+                         scriptFamilyOf(*words[i]) == scriptFamilyOf(*targetWords[i]);
+        }
+        if (!sameScript) continue;
+        if (reading.known > best.known ||
+            (reading.known == best.known && reading.evidence > best.evidence)) {
+            chosen = layout.id;
+            best = reading;
+        }
+    }
+    if (chosen != targetID) {
+        log::debug(LogCategory::pipeline, "Run goes to {} rather than {}: its language reads it",
+                   chosen, targetID);
+    }
+    return chosen;
 }
 
 bool AutoSwitcher::runContainsIgnoredWord(const std::string& currentWord) const {
@@ -127,6 +189,12 @@ void AutoSwitcher::dispatchMultiWord(const FinishedWord& word,
         if (!source) return std::nullopt;
         return translator_->string(keys, source);
     };
+
+    std::vector<const std::vector<KeyEntry>*> runKeys;
+    for (const DeferralWindow::Word& waiting : deferral_.words())
+        runKeys.push_back(&waiting.segment.entries);
+    runKeys.push_back(&word.entries);
+    noteSwitchGuess(runKeys, currentLayoutID, target.id);
 
     MultiWordReplacement request;
     int entryCount = 0;

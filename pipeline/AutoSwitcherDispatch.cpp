@@ -96,6 +96,25 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
         case RunOutcome::none:
             break;
     }
+    if (!analysis.target) {
+        if (std::optional<SwitchAnalysis::Target> follow = writtenLanguageTarget(word)) {
+            // Waiting words that lean the same way go with it ("установленніх программ").
+            const auto& waiting = deferral_.words();
+            const bool carry =
+                !waiting.empty() && std::all_of(waiting.begin(), waiting.end(), [&](const auto& w) {
+                    return std::find(w.leanLayoutIDs.begin(), w.leanLayoutIDs.end(), follow->id) !=
+                           w.leanLayoutIDs.end();
+                });
+            if (carry) {
+                dispatchMultiWord(word, *follow);
+            } else {
+                dispatchSingleWord(std::move(word), *follow);
+            }
+            // The language is known now: the layout left behind is no guess to return to.
+            forgetSwitchGuess();
+            return std::nullopt;
+        }
+    }
     if (analysis.target) {
         if (ignoredWords_.contains(toLower(analysis.currentWord))) {
             log::info(LogCategory::pipeline, "Refusing to switch ignored word '{}'",
@@ -124,10 +143,14 @@ AutoSwitcher::WordAnalysis AutoSwitcher::analyzeWithTrailingSplit(
     // Trailing keys that end words here but are letters in another layout: a comma typed after
     // a word that belongs to a Cyrillic layout is "б" there.
     int k = 0;
+    int punctuationOnly = 0;  // of those, the last keys that type a letter in no layout
+    bool lettersSeen = false;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const bool trigger = scorer_->isTriggerKey(it->keyCode, it->flags, currentSource);
         if (!trigger || !scorer_->isDualRoleKey(it->keyCode, it->flags, currentSource)) break;
         ++k;
+        lettersSeen = lettersSeen || typesLetterInSomeLayout(*it);
+        if (!lettersSeen) ++punctuationOnly;
     }
     if (k == 0 || k >= count) return {scorer_->analyze(entries, currentLayoutID), 0};
 
@@ -140,8 +163,19 @@ AutoSwitcher::WordAnalysis AutoSwitcher::analyzeWithTrailingSplit(
                           isKnownInCurrentLanguage(analysis.currentWord, currentLayoutID)});
         analyses.push_back(std::move(analysis));
     }
-    const int chosen = SwitchPolicy::chooseTrailingSplit(splits);
+    const int chosen = SwitchPolicy::chooseTrailingSplit(splits, punctuationOnly);
     return {std::move(analyses[static_cast<std::size_t>(chosen)]), chosen};
+}
+
+bool AutoSwitcher::typesLetterInSomeLayout(const KeyEntry& key) const {
+    for (const KeyboardLayout& layout : layouts_->enabledLayouts()) {
+        const std::optional<std::string> typed =
+            translator_->character(key.keyCode, key.flags, layout.source);
+        if (!typed) continue;
+        const std::u32string decoded = decodeUtf8(*typed);
+        if (!decoded.empty() && isLetter(decoded.front())) return true;
+    }
+    return false;
 }
 
 bool AutoSwitcher::isKnownInCurrentLanguage(const std::string& word,
@@ -168,6 +202,7 @@ void AutoSwitcher::dispatchSingleWord(FinishedWord word, const SwitchAnalysis::T
     }
     postReplacementBackspaces_ = 0;
 
+    noteSwitchGuess({&word.entries}, word.currentLayoutID, target.id);
     std::optional<std::string> targetWord = translator_->string(word.entries, target.source);
     lastReplacementLength_ = static_cast<int>(graphemeCount(targetWord ? *targetWord : sourceWord) +
                                               word.trailingChars.size());

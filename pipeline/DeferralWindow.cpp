@@ -151,8 +151,15 @@ std::optional<DeferredWindowEvent> DeferralWindow::close(std::string outcome) {
 
 bool DeferralWindow::agrees(const Word& waiting, const SwitchAnalysis& analysis,
                             const std::string& layoutID) {
-    return contains(waiting.leanLayoutIDs, layoutID) ||
-           contains(sameTextLayouts(analysis, layoutID), waiting.bestLayoutID);
+    if (contains(waiting.leanLayoutIDs, layoutID) ||
+        contains(sameTextLayouts(analysis, layoutID), waiting.bestLayoutID))
+        return true;
+    // A word that was doubtful between two layouts typing nearly the same text (Russian
+    // "Справочные" typed on us scores a little higher as Ukrainian "Справочніе") agrees with a
+    // word leaning to the other one: within kMinClaimLead of its lean.
+    const double lean = waiting.perLayoutScores.find(waiting.bestLayoutID).value_or(0.0);
+    const double other = waiting.perLayoutScores.find(layoutID).value_or(0.0);
+    return other >= kMinMisalignScore && other * kMinClaimLead >= lean;
 }
 
 bool DeferralWindow::claims(const SwitchAnalysis& analysis, std::string_view currentLayoutID,

@@ -91,7 +91,8 @@ public:
 
 private:
     // Whether the waiting word and a word leaning to `layoutID` lean the same way: to the same
-    // layout, or to layouts typing the same text for one of them.
+    // layout, or to layouts typing the same text for one of them, or to a layout the waiting
+    // word nearly leaned to as well.
     static bool agrees(const Word& waiting, const SwitchAnalysis& analysis,
                        const std::string& layoutID);
     // Whether `layoutID`, scoring `score`, claims the word: at least kMinMisalignScore and

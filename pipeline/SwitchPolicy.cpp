@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "language/LanguageProfileManager.h"
+#include "language/LanguageScorer.h"
 #include "support/Unicode.h"
 
 namespace tavix::SwitchPolicy {
@@ -53,10 +54,10 @@ std::optional<double> logRatio(const LayoutScores& scores, std::string_view cand
 
 }  // namespace
 
-int chooseTrailingSplit(const std::vector<TrailingSplit>& splits) {
+int chooseTrailingSplit(const std::vector<TrailingSplit>& splits, int punctuationOnly) {
     std::optional<int> dictionary;
     std::optional<int> switching;
-    std::optional<int> any;
+    std::optional<int> punctuation;
     auto keepSmallest = [](std::optional<int>& best, int count) {
         if (!best || count < *best) best = count;
     };
@@ -64,11 +65,13 @@ int chooseTrailingSplit(const std::vector<TrailingSplit>& splits) {
         if (split.trailingCount > 0 && split.currentWordIsDictionary)
             keepSmallest(dictionary, split.trailingCount);
         if (split.switches) keepSmallest(switching, split.trailingCount);
-        keepSmallest(any, split.trailingCount);
+        if (split.trailingCount <= punctuationOnly &&
+            (!punctuation || split.trailingCount > *punctuation))
+            punctuation = split.trailingCount;
     }
     if (dictionary) return *dictionary;
     if (switching) return *switching;
-    return any.value_or(0);
+    return punctuation.value_or(0);
 }
 
 std::optional<std::pair<std::string, double>> bestAlternative(const LayoutScores& scores,
@@ -155,6 +158,21 @@ bool acceptsRun(const std::vector<RunWord>& words, std::string_view currentCode,
             return true;
     }
     return false;
+}
+
+bool overridesKnownWord(const std::vector<RunWord>& words, std::string_view currentCode,
+                        std::string_view targetCode, const LanguageProfileManager& profiles) {
+    bool changesKnownWord = false;
+    bool anyTargetWord = false;
+    for (const auto& word : words) {
+        const std::string_view typed = LanguageScorer::withoutEdgePunctuation(word.onScreen);
+        if (graphemeCount(typed) >= kMinCarryingLength && profiles.isKnownWord(typed, currentCode))
+            changesKnownWord = true;
+        else if (profiles.isKnownWord(LanguageScorer::withoutEdgePunctuation(word.target),
+                                      targetCode))
+            anyTargetWord = true;
+    }
+    return changesKnownWord && !anyTargetWord;
 }
 
 }  // namespace tavix::SwitchPolicy

@@ -38,8 +38,10 @@ struct TrailingSplit {
 };
 
 // The trailing count to believe: the shortest split that leaves a real word as typed, else the
-// shortest switching split, else the shortest split; 0 for none.
-int chooseTrailingSplit(const std::vector<TrailingSplit>& splits);
+// shortest switching split, else the last `punctuationOnly` keys, which type a letter in no
+// layout, as the punctuation they type here ("программ." typed on ua, whose period is "/" on
+// us, ends in a full stop; "W." typed on us may be "Цю" and waits whole); 0 for none.
+int chooseTrailingSplit(const std::vector<TrailingSplit>& splits, int punctuationOnly);
 
 // The highest-scoring layout other than the current one; of equal scores the earlier wins.
 std::optional<std::pair<std::string, double>> bestAlternative(const LayoutScores& scores,
@@ -71,6 +73,12 @@ bool carriesRun(const std::vector<RunWord>& words);
 // times its current score.
 bool acceptsRun(const std::vector<RunWord>& words, std::string_view currentCode,
                 std::string_view targetCode, const LanguageProfileManager& profiles);
+
+// True when the run would change a real word of four letters or more as typed ("Keys" in "Keys
+// (pkeys)") while none of its other words is a dictionary word of the target language: letters
+// that merely read like that language do not outweigh a real word.
+bool overridesKnownWord(const std::vector<RunWord>& words, std::string_view currentCode,
+                        std::string_view targetCode, const LanguageProfileManager& profiles);
 
 }  // namespace SwitchPolicy
 

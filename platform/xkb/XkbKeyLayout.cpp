@@ -493,17 +493,44 @@ const std::string& XkbKeyLayout::displayName() const {
     return impl_->displayName;
 }
 
+namespace {
+
+bool isKeypadKey(uint32_t evdev) {
+    switch (evdev) {
+        case KEY_KPASTERISK:
+        case KEY_KPJPCOMMA:
+        case KEY_KPENTER:
+        case KEY_KPSLASH:
+        case KEY_KPEQUAL:
+        case KEY_KPPLUSMINUS:
+        case KEY_KPCOMMA:
+        case KEY_KPLEFTPAREN:
+        case KEY_KPRIGHTPAREN:
+            return true;
+        default:
+            return evdev >= KEY_KP7 && evdev <= KEY_KPDOT;
+    }
+}
+
+}  // namespace
+
 std::optional<XkbKeyLayout::KeyStroke> XkbKeyLayout::keyStrokeFor(char32_t character) const {
     if (character == 0 || !isScalarValue(character)) return std::nullopt;
     const std::u16string wanted = utf32ToUtf16(std::u32string_view(&character, 1));
-    // Fewest modifiers first; within a combination the main block before the keypad (evdev
-    // order). Caps lock is never used: its effect depends on the key.
-    for (std::size_t combination : {0u, kShiftBit, kOptionBit, kOptionBit | kShiftBit}) {
-        for (uint32_t evdev = 0; evdev <= KEY_MAX; ++evdev) {
-            const std::optional<uint16_t> mac = macKeyCodeFromEvdev(evdev);
-            if (!mac) continue;
-            if (impl_->keys[*mac].outputs[combination].text == wanted) {
-                return KeyStroke{*mac, static_cast<uint32_t>(combination << 1)};
+    // The main block before the keypad whatever the modifiers, as people type: the Russian
+    // layout's keypad decimal key types a comma, but a Russian typist types it with Shift and
+    // the key left of right Shift, and what the keypad types depends on Num Lock. Within each,
+    // fewest modifiers first, then evdev order. Caps lock is never used: its effect depends on
+    // the key.
+    for (const bool keypad : {false, true}) {
+        for (std::size_t combination : {0u, kShiftBit, kOptionBit, kOptionBit | kShiftBit}) {
+            for (uint32_t evdev = 0; evdev <= KEY_MAX; ++evdev) {
+                if (isKeypadKey(evdev) != keypad) continue;
+                const std::optional<uint16_t> mac = macKeyCodeFromEvdev(evdev);
+                if (!mac) continue;
+                if (impl_->keys[*mac].outputs[combination].text == wanted) {
+                    return KeyStroke{*mac, static_cast<uint32_t>(combination << 1)};
+                }
             }
         }
     }

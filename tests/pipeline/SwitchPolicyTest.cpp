@@ -25,7 +25,9 @@ TEST(SwitchPolicy, ChooseTrailingSplit) {
     const Row rows[] = {
         {{{0, true, false}, {1, false, true}}, 1, "a real word without the trailing key wins"},
         {{{0, false, false}, {1, true, false}, {2, true, false}}, 1, "shortest switching split"},
-        {{{0, false, false}, {1, false, false}}, 0, "otherwise the shortest split"},
+        {{{0, false, false}, {2, false, false}, {1, false, false}},
+         1,
+         "otherwise the keys that type no letter anywhere stay punctuation"},
         {{{2, false, true}, {0, false, true}, {1, false, true}},
          1,
          "a dictionary split needs trailing keys"},
@@ -33,7 +35,7 @@ TEST(SwitchPolicy, ChooseTrailingSplit) {
         {{}, 0, "no split"},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(SwitchPolicy::chooseTrailingSplit(row.splits), row.expected) << row.why;
+        EXPECT_EQ(SwitchPolicy::chooseTrailingSplit(row.splits, 1), row.expected) << row.why;
 }
 
 TEST(SwitchPolicy, BestAlternativeSkipsCurrentAndKeepsFirstOfEqualScores) {

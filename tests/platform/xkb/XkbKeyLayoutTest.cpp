@@ -308,6 +308,8 @@ TEST(XkbKeyLayout, KeyStrokeForACharacter) {
         {"ru", U'П', Stroke{KeyCode::g, kShift}},
         {"ru", U'п', Stroke{KeyCode::g, 0}},
         {"us", U'1', Stroke{18, 0}},  // the digit row, not the keypad
+        // Shift and the main block, not the keypad's decimal key, which types it unshifted.
+        {"ru", U',', Stroke{usKey('/'), kShift}},
         {"us", U' ', Stroke{KeyCode::space, 0}},
         {"de(nodeadkeys)", U'@', Stroke{usKey('q'), kOption}},
         {"us(intl)", U'é', Stroke{usKey('e'), kOption}},  // AltGr, not the dead key

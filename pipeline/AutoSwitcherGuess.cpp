@@ -1,0 +1,89 @@
+// Layouts of one script (ru and ua) leave a switch from a third layout a guess: "ntrcn" typed on
+// us is "текст" on both, and "Afqks" is Russian "Файлы" and Ukrainian "Файлі". The words typed
+// after such a switch show which language is being written, and the layout follows them.
+#include <algorithm>
+
+#include "language/KeyboardLayoutManager.h"
+#include "language/KeycodeTranslator.h"
+#include "language/ScriptFamily.h"
+#include "pipeline/AutoSwitcher.h"
+#include "support/Log.h"
+#include "support/Unicode.h"
+
+namespace tavix {
+
+namespace {
+
+// Shorter words are too often words of both languages, or of neither dictionary.
+constexpr std::size_t kMinTellingLength = 4;
+
+}  // namespace
+
+void AutoSwitcher::noteSwitchGuess(const std::vector<const std::vector<KeyEntry>*>& words,
+                                   const std::string& currentLayoutID,
+                                   const std::string& targetID) {
+    guessedLayoutID_.clear();
+    guessSiblingIDs_.clear();
+    const InputSourceRef targetSource = enabledLayoutSource(targetID);
+    const LanguageProfile* targetProfile = profileManager_->profileByInputSourceID(targetID);
+    if (!targetSource || !targetProfile) return;
+    std::vector<std::optional<std::string>> targetWords;
+    for (const auto* keys : words) targetWords.push_back(translator_->string(*keys, targetSource));
+    for (const KeyboardLayout& layout : layouts_->enabledLayouts()) {
+        if (layout.id == targetID || layout.id == currentLayoutID) continue;
+        const LanguageProfile* profile = profileManager_->profileByInputSourceID(layout.id);
+        if (!profile || profile->code == targetProfile->code) continue;
+        // A layout of the same script types the switched words alike or a letter apart.
+        bool sameScript = true;
+        for (std::size_t i = 0; i < words.size() && sameScript; ++i) {
+            const std::optional<std::string> rendered =
+                translator_->string(*words[i], layout.source);
+            sameScript = rendered && targetWords[i] &&
+                         scriptFamilyOf(*rendered) == scriptFamilyOf(*targetWords[i]);
+        }
+        if (sameScript) guessSiblingIDs_.push_back(layout.id);
+    }
+    if (!guessSiblingIDs_.empty()) guessedLayoutID_ = targetID;
+}
+
+void AutoSwitcher::forgetSwitchGuess() {
+    guessedLayoutID_.clear();
+    guessSiblingIDs_.clear();
+}
+
+std::optional<SwitchAnalysis::Target> AutoSwitcher::writtenLanguageTarget(
+    const FinishedWord& word) {
+    const SwitchAnalysis& analysis = word.analysis;
+    if (guessedLayoutID_.empty() || word.currentLayoutID != guessedLayoutID_) return std::nullopt;
+    if (analysis.decision == SwitchDecision::codeDetected ||
+        graphemeCount(analysis.currentWord) < kMinTellingLength)
+        return std::nullopt;
+    const LanguageProfile* current = profileManager_->profileByInputSourceID(word.currentLayoutID);
+    if (!current) return std::nullopt;
+    const bool knownHere = profileManager_->isKnownWord(analysis.currentWord, current->code);
+
+    std::optional<std::string> follow;
+    bool knownInSibling = false;
+    for (const std::string& id : guessSiblingIDs_) {
+        const auto rendering = std::find_if(analysis.renderings.begin(), analysis.renderings.end(),
+                                            [&](const auto& r) { return r.first == id; });
+        const LanguageProfile* profile = profileManager_->profileByInputSourceID(id);
+        if (rendering == analysis.renderings.end() || !profile) continue;
+        if (!profileManager_->isKnownWord(rendering->second, profile->code)) continue;
+        knownInSibling = true;
+        if (!follow) follow = id;
+    }
+    // A word only the guessed language knows settles the guess; one both know says nothing.
+    if (knownHere) {
+        if (!knownInSibling) forgetSwitchGuess();
+        return std::nullopt;
+    }
+    if (!follow || ignoredWords_.contains(toLower(analysis.currentWord))) return std::nullopt;
+    InputSourceRef source = enabledLayoutSource(*follow);
+    if (!source) return std::nullopt;
+    log::info(LogCategory::pipeline, "Following the language written: '{}' is a word of {} only",
+              analysis.currentWord, *follow);
+    return SwitchAnalysis::Target{*follow, source};
+}
+
+}  // namespace tavix
