@@ -1,0 +1,94 @@
+// Punctuation around words, and three layouts of which two share a script. Keys that are
+// letters in one layout are punctuation in another (the comma and period keys of us are "б"
+// and "ю" on ru), brackets and quotes are typed alike in both, and ru and ua type most
+// Cyrillic words alike. The shipped profiles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/pipeline/PipelineTestSupport.h"
+
+namespace tavix {
+namespace {
+
+using pipelinetest::Scene;
+
+// A line typed in pieces, each with the keys of the layout the person means for it.
+struct Piece {
+    const char* text;
+    const char* layout;
+};
+
+struct Line {
+    std::vector<Piece> pieces;
+    const char* start;  // the layout selected when typing starts
+    std::vector<std::string> layouts = {"us", "ru"};
+};
+
+std::string typedOnDesktop(const Line& line, const AutoSwitcher::ProfileLoader& loader) {
+    Scene scene({.layouts = line.layouts, .start = line.start, .profileLoader = loader});
+    for (const Piece& piece : line.pieces) {
+        scene.type(piece.text, piece.layout);
+        scene.wait(1);
+    }
+    scene.wait(3);
+    return scene.text();
+}
+
+std::string meant(const Line& line) {
+    std::string text;
+    for (const Piece& piece : line.pieces) text += piece.text;
+    return text;
+}
+
+TEST(Punctuation, WordsWithPunctuationTypedInTheWrongLayoutAreFixed) {
+    const AutoSwitcher::ProfileLoader* loader = pipelinetest::shippedLoader();
+    if (!loader) GTEST_SKIP() << "no shipped profiles";
+    const Line lines[] = {
+        // English on ru: the comma and period keys are letters there.
+        {{{"I said hello, then left. ", "us"}}, "ru"},
+        {{{"Open the file (notes) and save it. ", "us"}}, "ru"},
+        {{{"Please check \"settings\" first. ", "us"}}, "ru"},
+        // Russian on us: the letters б and ю are the comma and period keys there.
+        {{{"Привет, как дела? ", "ru"}}, "us"},
+        {{{"Смотри (ниже) пример. ", "ru"}}, "us"},
+        // English terms in Russian prose, typed without switching: Tavix switches for them.
+        {{{"Запустите ", "ru"}, {"bash, ", "us"}, {"затем ", "ru"}}, "ru"},
+        {{{"Открой ", "ru"}, {"(terminal) ", "us"}, {"сейчас ", "ru"}}, "ru"},
+    };
+    for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
+}
+
+TEST(Punctuation, RightWordsWithPunctuationStayAsTyped) {
+    const AutoSwitcher::ProfileLoader* loader = pipelinetest::shippedLoader();
+    if (!loader) GTEST_SKIP() << "no shipped profiles";
+    const Line lines[] = {
+        // One letter in brackets is a list item, not a word ("(b)" is "(и)" on ru).
+        {{{"(b) and (c) are fine. ", "us"}}, "us"},
+        {{{"Пункты (б) и (в) верны. ", "ru"}}, "ru"},
+        // A real word next to a token that only reads like the other language.
+        {{{"Memory Keys (pkeys) are used. ", "us"}}, "us"},
+        {{{"Windows NT, then ", "us"}}, "us"},
+        {{{"Как (сказал) он, всё ", "ru"}}, "ru"},
+    };
+    for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
+}
+
+// Russian typed on us with us,ru,ua: ru and ua type "программ" alike and "Файлы" a letter
+// apart ("Файлі", a Ukrainian word as well); the words decide. Ukrainian the same way.
+TEST(Punctuation, ThreeLayoutsTakeTheLanguageTheWordsAreIn) {
+    const AutoSwitcher::ProfileLoader* loader = pipelinetest::shippedLoader();
+    if (!loader) GTEST_SKIP() << "no shipped profiles";
+    const std::vector<std::string> three = {"us", "ru", "ua"};
+    const Line lines[] = {
+        {{{"Файлы установленных программ ", "ru"}}, "us", three},
+        {{{"Справочные страницы описывают ", "ru"}}, "us", three},
+        {{{"Цю команду виконано ", "ua"}}, "us", three},
+        {{{"Он сказал, что придёт. ", "ru"}}, "us", three},
+    };
+    for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
+}
+
+}  // namespace
+}  // namespace tavix
