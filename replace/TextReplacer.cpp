@@ -517,9 +517,13 @@ std::optional<TextReplacer::SelectionOutcome> TextReplacer::convertSelectionInPl
         return nothing(kNothingToConvert);
     }
     bool editable = false;
-    if (element.isSettable(AXAttribute::value, editable) != AXStatus::success || !editable) {
-        return nothing(kReadOnly);
+    if (element.isSettable(AXAttribute::value, editable) != AXStatus::success) {
+        // No answer (a busy application) says nothing of the field: the keystroke route asks
+        // nothing of it.
+        run.fallback = reason(kUnsupported);
+        return std::nullopt;
     }
+    if (!editable) return nothing(kReadOnly);
     if (!focusStillValid(run)) return nothing(kContextChanged);
     if (!passMutationGate(run)) return nothing(kContextChanged);
     // Selected again as read: a field may have dropped its selection since (GTK now and then

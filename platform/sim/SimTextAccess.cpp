@@ -80,6 +80,7 @@ public:
                     if (field.accessibility() == SimAxSupport::unsupported) {
                         return AXStatus::attributeUnsupported;
                     }
+                    if (field.accessibility() == SimAxSupport::busy) return AXStatus::failure;
                     out = !field.isPassword();
                     return AXStatus::success;
                 case AXAttribute::selectedTextRange:
@@ -125,6 +126,7 @@ private:
                 break;
             case SimAxSupport::supported:
             case SimAxSupport::ignoresWrites:
+            case SimAxSupport::busy:
                 break;
         }
         if (kind == Kind::content && field->isPassword()) return AXStatus::attributeUnsupported;

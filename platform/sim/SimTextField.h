@@ -41,6 +41,7 @@ enum class SimAxSupport {
     unsupported,    // role and subrole answer; the text attributes fail with attributeUnsupported
     unresponsive,   // every call waits out the messaging time-out, then fails with cannotComplete
     ignoresWrites,  // reads work; writes report success but change nothing
+    busy,           // reads and writes work; asked whether it is editable, it gives no answer
 };
 
 struct SimFieldOptions {

@@ -90,12 +90,19 @@ std::string takeString(gchar* text) {
     return result;
 }
 
-bool hasState(AtspiAccessible* accessible, AtspiStateType state) {
+// None when the application gave no states at all: a call that timed out on a busy machine
+// leaves the set empty, while any live widget is at least enabled or visible.
+std::optional<bool> stateOf(AtspiAccessible* accessible, AtspiStateType state) {
     AtspiStateSet* states = atspi_accessible_get_state_set(accessible);
-    if (!states) return false;
-    const bool contained = atspi_state_set_contains(states, state);
+    if (!states) return std::nullopt;
+    std::optional<bool> contained;
+    if (!atspi_state_set_is_empty(states)) contained = atspi_state_set_contains(states, state);
     g_object_unref(states);
     return contained;
+}
+
+bool hasState(AtspiAccessible* accessible, AtspiStateType state) {
+    return stateOf(accessible, state).value_or(false);
 }
 
 // Wakes the accessibility registry on the bus at `address` and waits for it: libatspi gives up
@@ -721,9 +728,15 @@ public:
         return ask<bool>(
             [](AtspiAccessible* accessible, bool) {
                 TextInterfaces interfaces(accessible);
-                const bool editable = interfaces.text && interfaces.editable &&
-                                      hasState(accessible, ATSPI_STATE_EDITABLE);
-                return Answer<bool>{AXStatus::success, editable};
+                if (!interfaces.text || !interfaces.editable)
+                    return Answer<bool>{AXStatus::success, false};
+                // libatspi keeps the states it was told of, and right after the focus moves a
+                // busy application's field may be cached without EDITABLE: asked afresh.
+                atspi_accessible_clear_cache(accessible);
+                // Unknown is no answer: a field taken for read-only would not be written.
+                const std::optional<bool> editable = stateOf(accessible, ATSPI_STATE_EDITABLE);
+                if (!editable) return Answer<bool>{AXStatus::failure};
+                return Answer<bool>{AXStatus::success, *editable};
             },
             out);
     }

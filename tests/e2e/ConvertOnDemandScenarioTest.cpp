@@ -240,6 +240,19 @@ TEST(ConvertSelection, TheSelectedTextComesOutAsTheOtherLayoutTypesIt) {
     }
 }
 
+// A busy application that gives no answer whether its field is editable is not taken for a
+// read-only one: the selection is typed over.
+TEST(ConvertSelection, AFieldThatDoesNotSayWhetherItIsEditableIsTypedOver) {
+    Scene scene({.settings = {{"autoSwitchEnabled", false}}, .recordStatistics = true});
+    scene.session->field().setAccessibility(SimAxSupport::busy);
+    select(scene, "руддщ", 0, 5);
+    convertSelection(scene);
+    EXPECT_EQ(scene.text(), "hello");
+    EXPECT_EQ(scene.layout(), "us");
+    ASSERT_EQ(scene.replacements().size(), 1u);
+    EXPECT_EQ(scene.replacements()[0].path, "keystroke");
+}
+
 // Pressed again right away, the same text goes on to the next layout and back to where it was.
 TEST(ConvertSelection, PressingAgainCyclesThroughTheLayouts) {
     Scene scene(correctionOff({"us", "ru", "ua"}));

@@ -37,6 +37,7 @@ inline constexpr unsigned kRightShift = 54;
 inline constexpr unsigned kLeftAlt = 56;
 inline constexpr unsigned kSpace = 57;
 inline constexpr unsigned kHome = 102;
+inline constexpr unsigned kEnd = 107;
 inline constexpr unsigned kLeft = 105;
 inline constexpr unsigned kRight = 106;
 inline constexpr unsigned kPause = 119;
