@@ -593,9 +593,19 @@ LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>&
 LanguageScorer::StepVerdict LanguageScorer::checkLetterEvidence(const Facts& facts) {
     const std::optional<double>& best = facts.best.evidence;
     const std::optional<double>& typed = facts.currentEvidence;
-    // Within one script the other rendering is the typed text with a few letters changed,
-    // never gibberish: the dictionary rules below decide there.
-    if (!best || !facts.crossScript) return std::nullopt;
+    if (!best) return std::nullopt;
+    if (!facts.crossScript) {
+        // Within one script the other rendering is the typed text with a few letters changed,
+        // and the dictionary rules below decide for a dictionary word. Two renderings that no
+        // dictionary knows ("Kindprozess" typed right on de is "Kindproyess" on us) are told
+        // apart by letters alone, and the typed one is kept unless the other reads far better.
+        if (facts.best.known || facts.best.coreKnown || !typed ||
+            *best - *typed >= kMinLetterEvidence)
+            return std::nullopt;
+        return Verdict{SwitchDecision::belowThreshold,
+                       "neither rendering is a dictionary word and the best reads no clearer "
+                       "as its language"};
+    }
     if (facts.best.known || facts.best.coreKnown) {
         // Typed text that reads at least as well as a word of its own language is probably
         // meant; the words around it may still show otherwise ("Dyer" is Russian "Внук").

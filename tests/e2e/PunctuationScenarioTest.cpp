@@ -1,4 +1,5 @@
-// Punctuation around words, and three layouts of which two share a script. Keys that are
+// Punctuation around words, three layouts of which two share a script, and words of one
+// script no dictionary lists. Keys that are
 // letters in one layout are punctuation in another (the comma and period keys of us are "б"
 // and "ю" on ru), brackets and quotes are typed alike in both, and ru and ua type most
 // Cyrillic words alike. The shipped profiles.
@@ -86,6 +87,21 @@ TEST(Punctuation, ThreeLayoutsTakeTheLanguageTheWordsAreIn) {
         {{{"Справочные страницы описывают ", "ru"}}, "us", three},
         {{{"Цю команду виконано ", "ua"}}, "us", three},
         {{{"Он сказал, что придёт. ", "ru"}}, "us", three},
+    };
+    for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
+}
+
+// Layouts of one script type a word no dictionary lists as another such word a letter or two
+// apart ("Kindprozess" typed right on de is "Kindproyess" on us): letters that read somewhat
+// better as the other language are no reason to change it. Dictionary words still switch.
+TEST(SameScript, WordsNoDictionaryListsStayAndDictionaryWordsSwitch) {
+    const AutoSwitcher::ProfileLoader* loader = pipelinetest::shippedLoader();
+    if (!loader) GTEST_SKIP() << "no shipped profiles";
+    const std::vector<std::string> german = {"us", "de(nodeadkeys)"};
+    const Line lines[] = {
+        {{{"Der Kindprozess endet. ", "de(nodeadkeys)"}}, "de(nodeadkeys)", german},
+        {{{"Ein Spezialfall der Optionszeile ", "de(nodeadkeys)"}}, "de(nodeadkeys)", german},
+        {{{"My yellow key ", "us"}}, "de(nodeadkeys)", german},
     };
     for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
 }
