@@ -515,10 +515,16 @@ bool LanguageScorer::readsAsWord(const Candidate& candidate) {
 LanguageScorer::StepVerdict LanguageScorer::checkSameTextOnBothLayouts(
     const Candidate& best, std::string_view currentWord,
     const LanguageProfile* currentProfile) const {
-    if (best.word != currentWord ||
-        (best.known &&
-         !(currentProfile && profiles_->isKnownWord(currentWord, currentProfile->code))))
-        return std::nullopt;
+    const bool knownOnlyThere =
+        best.known &&
+        !(currentProfile && profiles_->isKnownWord(currentWord, currentProfile->code));
+    // Dictionaries have gaps ("файла" is a word of Ukrainian technical text that only the Russian
+    // one lists): the letters must also read at least as well as the other language.
+    const std::optional<double> typedEvidence =
+        currentProfile ? letterEvidence(currentWord, currentProfile->code) : std::nullopt;
+    const bool readsNoWorseThere =
+        !best.evidence || !typedEvidence || *best.evidence >= *typedEvidence;
+    if (best.word != currentWord || (knownOnlyThere && readsNoWorseThere)) return std::nullopt;
     // As when the current layout is best: a lead among gibberish says nothing.
     if (!readsAsWord(best))
         return Verdict{SwitchDecision::belowThreshold,

@@ -102,6 +102,9 @@ TEST(SameScript, WordsNoDictionaryListsStayAndDictionaryWordsSwitch) {
         {{{"Der Kindprozess endet. ", "de(nodeadkeys)"}}, "de(nodeadkeys)", german},
         {{{"Ein Spezialfall der Optionszeile ", "de(nodeadkeys)"}}, "de(nodeadkeys)", german},
         {{{"My yellow key ", "us"}}, "de(nodeadkeys)", german},
+        // Ukrainian technical text says "файла", which only the Russian dictionary lists; ru
+        // and ua type it alike, and switching the layout for it would turn the next "і" to "ы".
+        {{{"Назва файла і номер рядка ", "ua"}}, "ua", {"ru", "ua"}},
     };
     for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
 }
