@@ -312,6 +312,9 @@ private:
     // A word without a target: it may start, extend or break the window.
     void deferOrSettleWord(const FinishedWord& word);
     std::optional<SwitchAnalysis::Target> rescueRun(const FinishedWord& word);
+    // The keys of each word of the run: the waiting words, then `word`.
+    using RunKeys = std::vector<const std::vector<KeyEntry>*>;
+    RunKeys runKeys(const FinishedWord& word) const;
     // Of the run's target and the layouts typing the run in the same script (ru and ua), the
     // one whose language's dictionary knows most of the run, then whose letters read it best.
     std::string runLanguageLayout(const FinishedWord& word, const std::string& targetID) const;
@@ -324,8 +327,13 @@ private:
     // A switch's guess among layouts typing the same text (AutoSwitcherGuess.cpp). Tap thread.
     // Remembers the target when another enabled layout of another language typed the switched
     // words in the same script; forgets any earlier guess.
-    void noteSwitchGuess(const std::vector<const std::vector<KeyEntry>*>& words,
-                         const std::string& currentLayoutID, const std::string& targetID);
+    void noteSwitchGuess(const RunKeys& words, const std::string& currentLayoutID,
+                         const std::string& targetID);
+    // The enabled layouts other than these two, of another language, that type every word in
+    // the script the target types it in (ua for ru, and the other way round).
+    std::vector<std::string> sameScriptLayouts(const RunKeys& words,
+                                               const std::string& currentLayoutID,
+                                               const std::string& targetID) const;
     void forgetSwitchGuess();
     // While the guess stands: the layout to switch a word to that only that layout's language
     // knows (neither the word as typed, nor the guessed language, does).

@@ -6,7 +6,6 @@
 
 #include "language/KeyboardLayoutManager.h"
 #include "language/KeycodeTranslator.h"
-#include "language/ScriptFamily.h"
 #include "pipeline/AutoSwitcher.h"
 #include "pipeline/SwitchPolicy.h"
 #include "records/SwitchStatistics.h"
@@ -108,53 +107,49 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
     return result;
 }
 
+AutoSwitcher::RunKeys AutoSwitcher::runKeys(const FinishedWord& word) const {
+    RunKeys keys;
+    for (const DeferralWindow::Word& waiting : deferral_.words())
+        keys.push_back(&waiting.segment.entries);
+    keys.push_back(&word.entries);
+    return keys;
+}
+
 std::string AutoSwitcher::runLanguageLayout(const FinishedWord& word,
                                             const std::string& targetID) const {
     // Scores cannot tell ru from ua on the words they type alike, and on the rest Ukrainian
     // letter statistics often favour Russian words typed on ua ("Файлі" outscores "Файлы"). A
     // person decides by the words: the language whose dictionary knows more of the run, and of
     // equal counts the one whose letters the run's renderings read as more clearly.
-    std::vector<const std::vector<KeyEntry>*> keys;
-    for (const DeferralWindow::Word& waiting : deferral_.words())
-        keys.push_back(&waiting.segment.entries);
-    keys.push_back(&word.entries);
-    const InputSourceRef targetSource = enabledLayoutSource(targetID);
-    const LanguageProfile* targetProfile = profileManager_->profileByInputSourceID(targetID);
-    if (!targetSource || !targetProfile) return targetID;
+    const RunKeys keys = runKeys(word);
+    const std::vector<std::string> rivals = sameScriptLayouts(keys, word.currentLayoutID, targetID);
+    if (rivals.empty()) return targetID;
 
     struct Reading {
         long known = 0;
         double evidence = 0;
     };
-    auto read = [&](const InputSourceRef& source, const LanguageProfile& profile,
-                    std::vector<std::optional<std::string>>& words) {
+    auto read = [&](const std::string& layoutID) -> std::optional<Reading> {
+        const InputSourceRef source = enabledLayoutSource(layoutID);
+        const LanguageProfile* profile = profileManager_->profileByInputSourceID(layoutID);
+        if (!source || !profile) return std::nullopt;
         Reading reading;
         for (const auto* entries : keys) {
-            words.push_back(translator_->string(*entries, source));
-            if (!words.back()) continue;
-            if (profileManager_->isKnownWord(*words.back(), profile.code)) ++reading.known;
-            reading.evidence += scorer_->letterEvidence(*words.back(), profile.code).value_or(0.0);
+            const std::optional<std::string> rendered = translator_->string(*entries, source);
+            if (!rendered) continue;
+            if (profileManager_->isKnownWord(*rendered, profile->code)) ++reading.known;
+            reading.evidence += scorer_->letterEvidence(*rendered, profile->code).value_or(0.0);
         }
         return reading;
     };
-    std::vector<std::optional<std::string>> targetWords;
-    Reading best = read(targetSource, *targetProfile, targetWords);
+    std::optional<Reading> best = read(targetID);
+    if (!best) return targetID;
     std::string chosen = targetID;
-    for (const KeyboardLayout& layout : layouts_->enabledLayouts()) {
-        if (layout.id == targetID || layout.id == word.currentLayoutID) continue;
-        const LanguageProfile* profile = profileManager_->profileByInputSourceID(layout.id);
-        if (!profile || profile->code == targetProfile->code) continue;
-        std::vector<std::optional<std::string>> words;
-        const Reading reading = read(layout.source, *profile, words);
-        bool sameScript = true;
-        for (std::size_t i = 0; i < words.size() && sameScript; ++i) {
-            sameScript = words[i] && targetWords[i] &&
-                         scriptFamilyOf(*words[i]) == scriptFamilyOf(*targetWords[i]);
-        }
-        if (!sameScript) continue;
-        if (reading.known > best.known ||
-            (reading.known == best.known && reading.evidence > best.evidence)) {
-            chosen = layout.id;
+    for (const std::string& id : rivals) {
+        const std::optional<Reading> reading = read(id);
+        if (reading && (reading->known > best->known ||
+                        (reading->known == best->known && reading->evidence > best->evidence))) {
+            chosen = id;
             best = reading;
         }
     }
@@ -190,11 +185,7 @@ void AutoSwitcher::dispatchMultiWord(const FinishedWord& word,
         return translator_->string(keys, source);
     };
 
-    std::vector<const std::vector<KeyEntry>*> runKeys;
-    for (const DeferralWindow::Word& waiting : deferral_.words())
-        runKeys.push_back(&waiting.segment.entries);
-    runKeys.push_back(&word.entries);
-    noteSwitchGuess(runKeys, currentLayoutID, target.id);
+    noteSwitchGuess(runKeys(word), currentLayoutID, target.id);
 
     MultiWordReplacement request;
     int entryCount = 0;

@@ -19,21 +19,20 @@ constexpr std::size_t kMinTellingLength = 4;
 
 }  // namespace
 
-void AutoSwitcher::noteSwitchGuess(const std::vector<const std::vector<KeyEntry>*>& words,
-                                   const std::string& currentLayoutID,
-                                   const std::string& targetID) {
-    guessedLayoutID_.clear();
-    guessSiblingIDs_.clear();
+std::vector<std::string> AutoSwitcher::sameScriptLayouts(const RunKeys& words,
+                                                         const std::string& currentLayoutID,
+                                                         const std::string& targetID) const {
+    std::vector<std::string> found;
     const InputSourceRef targetSource = enabledLayoutSource(targetID);
     const LanguageProfile* targetProfile = profileManager_->profileByInputSourceID(targetID);
-    if (!targetSource || !targetProfile) return;
+    if (!targetSource || !targetProfile) return found;
     std::vector<std::optional<std::string>> targetWords;
     for (const auto* keys : words) targetWords.push_back(translator_->string(*keys, targetSource));
     for (const KeyboardLayout& layout : layouts_->enabledLayouts()) {
         if (layout.id == targetID || layout.id == currentLayoutID) continue;
         const LanguageProfile* profile = profileManager_->profileByInputSourceID(layout.id);
         if (!profile || profile->code == targetProfile->code) continue;
-        // A layout of the same script types the switched words alike or a letter apart.
+        // A layout of the same script types the words alike or a letter apart.
         bool sameScript = true;
         for (std::size_t i = 0; i < words.size() && sameScript; ++i) {
             const std::optional<std::string> rendered =
@@ -41,9 +40,15 @@ void AutoSwitcher::noteSwitchGuess(const std::vector<const std::vector<KeyEntry>
             sameScript = rendered && targetWords[i] &&
                          scriptFamilyOf(*rendered) == scriptFamilyOf(*targetWords[i]);
         }
-        if (sameScript) guessSiblingIDs_.push_back(layout.id);
+        if (sameScript) found.push_back(layout.id);
     }
-    if (!guessSiblingIDs_.empty()) guessedLayoutID_ = targetID;
+    return found;
+}
+
+void AutoSwitcher::noteSwitchGuess(const RunKeys& words, const std::string& currentLayoutID,
+                                   const std::string& targetID) {
+    guessSiblingIDs_ = sameScriptLayouts(words, currentLayoutID, targetID);
+    guessedLayoutID_ = guessSiblingIDs_.empty() ? std::string() : targetID;
 }
 
 void AutoSwitcher::forgetSwitchGuess() {
