@@ -29,12 +29,12 @@ constexpr double kLearnedWordBonus = 100;
 constexpr double kOneLetterAmbiguousScore = 80;
 // Up to this many capitals read as an abbreviation.
 constexpr std::size_t kMaxAbbreviationLength = 4;
-// The shortest all-capital word switched as another language's abbreviation. Two letters are
-// too few: the English dictionary lists 228 of the 676 Latin letter pairs, so a third of the
-// two-capital words typed on ru render as one. Of the Russian and Ukrainian dictionaries'
-// abbreviations that the Russian one lacks, typed right on ru, 49 of 174 of two letters would
-// switch ("ФК" is "AR"), 14 of 780 of three ("МСК" is "VCR") and none of 376 of four.
-constexpr std::size_t kMinKnownAbbreviationLength = 3;
+// The shortest all-capital word switched as another language's abbreviation. The profiles
+// list two-letter abbreviations only from a short curated list ("ID", "IP"): the dictionaries'
+// would collide. Of the Russian and Ukrainian dictionaries' abbreviations that the Russian one
+// lacks, typed right on ru, 49 of 174 of two letters would switch against the English
+// dictionary's ("ФК" is "AR"), 14 of 780 of three ("МСК" is "VCR") and none of 376 of four.
+constexpr std::size_t kMinKnownAbbreviationLength = 2;
 // A two-letter rendering scoring this much has a plausible letter pair: ambiguous rather than
 // too short.
 constexpr double kTwoLetterAmbiguousScore = 1.0;
@@ -339,7 +339,7 @@ TranslationAnalysis LanguageScorer::analyzeTranslations(const std::vector<Layout
     const LanguageProfile* currentProfile = profiles_->profileByInputSourceID(currentLayoutID);
     // Before the score comparisons: an abbreviation scores like gibberish in both layouts.
     if (const Candidate* abbreviation =
-            knownAbbreviation(candidates, currentText, current->word, currentProfile)) {
+            knownAbbreviation(candidates, current->word, currentProfile)) {
         result.targetLayoutID = std::string(abbreviation->inputSourceID);
         return decide({SwitchDecision::switched,
                        "capitals that another language lists as an abbreviation and the current "
@@ -460,29 +460,67 @@ LanguageScorer::StepVerdict LanguageScorer::dropCodeLikeRenderings(
 // the abbreviations agree on one text, and only to Latin ones: Latin abbreviations are common
 // in other scripts' prose, the reverse is rare, and the large Ukrainian list would take English
 // abbreviations its dictionary lacks ("DCE" is "ВСУ", "EUC" is "УГС") from text typed right.
+namespace {
+
+// The code points of `word` from the `from`th, `count` of them (fewer at its end).
+std::string_view codePointSlice(std::string_view word, std::size_t from, std::size_t count) {
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < from && position < word.size(); ++i) nextCodePoint(word, position);
+    const std::size_t begin = position;
+    for (std::size_t i = 0; i < count && position < word.size(); ++i) nextCodePoint(word, position);
+    return word.substr(begin, position - begin);
+}
+
+std::size_t codePointCount(std::string_view word) {
+    std::size_t count = 0;
+    for (std::size_t position = 0; position < word.size(); ++count) nextCodePoint(word, position);
+    return count;
+}
+
+}  // namespace
+
 const LanguageScorer::Candidate* LanguageScorer::knownAbbreviation(
-    const std::vector<Candidate>& candidates, const ScorerText& currentText,
-    std::string_view currentWord, const LanguageProfile* currentProfile) const {
-    const std::size_t n = currentText.characterCount();
-    if (!switchKnownAbbreviations_ || !currentProfile || n < kMinKnownAbbreviationLength ||
-        n > kMaxAbbreviationLength || !currentText.allUppercaseLetters())
-        return nullptr;
+    const std::vector<Candidate>& candidates, std::string_view currentWord,
+    const LanguageProfile* currentProfile) const {
+    if (!switchKnownAbbreviations_ || !currentProfile) return nullptr;
     const ScriptFamily currentFamily = scriptFamilyOf(currentWord);
     const Candidate* found = nullptr;
+    std::string_view foundCore;
+    std::string_view typedCore;
     for (const Candidate& candidate : candidates) {
         if (candidate.profileCode == currentProfile->code ||
             scriptFamilyOf(candidate.word) == currentFamily ||
-            scriptFamilyOf(candidate.word) != ScriptFamily::latin ||
-            !ScorerText(candidate.word, false).allUppercaseLetters() ||
-            !profiles_->isAbbreviation(candidate.word, candidate.profileCode))
+            scriptFamilyOf(candidate.word) != ScriptFamily::latin)
             continue;
-        if (found && found->word != candidate.word) return nullptr;
-        if (!found) found = &candidate;
+        // Punctuation around the abbreviation ("(BSS)", "PID:") is typed by keys that may give
+        // letters on the current layout ("ЗШВЖ"): the abbreviation is the keys between.
+        const std::string_view core = withoutEdgePunctuation(candidate.word);
+        const ScorerText coreText(core, false);
+        const std::size_t n = coreText.characterCount();
+        if (n < kMinKnownAbbreviationLength || n > kMaxAbbreviationLength ||
+            !coreText.allUppercaseLetters() ||
+            !profiles_->isAbbreviation(core, candidate.profileCode))
+            continue;
+        const std::string_view typed = codePointSlice(
+            currentWord,
+            codePointCount(candidate.word.substr(0, core.data() - candidate.word.data())),
+            codePointCount(core));
+        const ScorerText typedText(typed, false);
+        if (typedText.characterCount() != n || !typedText.allUppercaseLetters()) continue;
+        if (found && foundCore != core) return nullptr;
+        if (!found) {
+            found = &candidate;
+            foundCore = core;
+            typedCore = typed;
+        }
     }
-    if (!found || profiles_->isKnownWord(currentWord, currentProfile->code) ||
-        profiles_->isAbbreviation(currentWord, currentProfile->code) ||
-        cachedLearnedWords_.contains(currentWord))
-        return nullptr;
+    if (!found) return nullptr;
+    for (const std::string_view typed :
+         {currentWord, withoutEdgePunctuation(currentWord), typedCore})
+        if (profiles_->isKnownWord(typed, currentProfile->code) ||
+            profiles_->isAbbreviation(typed, currentProfile->code) ||
+            cachedLearnedWords_.contains(typed))
+            return nullptr;
     return found;
 }
 
@@ -549,6 +587,13 @@ LanguageScorer::StepVerdict LanguageScorer::checkShortWord(const ScorerText& cur
         return Verdict{best.score >= kTwoLetterAmbiguousScore ? SwitchDecision::ambiguous
                                                               : SwitchDecision::tooShort,
                        "a two-letter word is never switched on its own"};
+    // Keys that type letters here may type brackets and quotes there: "хэша" is "['if" on us,
+    // a known word only by the two letters inside. Quotes around a short word are prose ("up"
+    // in quotes, "So,"); a square or curly bracket before one is markup, never a typing slip.
+    if ((best.word.starts_with('[') || best.word.starts_with('{')) &&
+        ScorerText(withoutEdgePunctuation(best.word), false).characterCount() <= 2)
+        return Verdict{SwitchDecision::noSwitch,
+                       "the best rendering is a word of one or two letters in punctuation"};
     return std::nullopt;
 }
 
@@ -623,6 +668,13 @@ LanguageScorer::StepVerdict LanguageScorer::checkLetterEvidence(const Facts& fac
     // Outside the dictionary the letters must read as the language, and far better than the
     // typed text reads as its own ("Rhys" is "Крны", a plausible but unknown Russian string).
     if (*best >= kMinLetterEvidence && (!typed || *best - *typed >= kMinLetterEvidence))
+        return std::nullopt;
+    // A Latin technical token typed on a non-Latin layout ("cgroup" is "спкщгз"): the typed
+    // letters are what no word of the language could be, and the Latin ones read as ordinary
+    // as most words. Real Cyrillic words, names included, read far above this bar; the reverse
+    // direction stays closed, as random Latin strings (passwords) often read neutral in Cyrillic.
+    if (typed && *typed <= -kNoWordLetterEvidence && *best >= -kNeutralLetterEvidence &&
+        facts.bestFamily == ScriptFamily::latin && facts.currentFamily != ScriptFamily::latin)
         return std::nullopt;
     // A name or a slang word typed right, which no dictionary lists.
     if (typed && *typed >= kMinLetterEvidence)

@@ -57,6 +57,11 @@ public:
     // much against them are clearly no word of their language. Random keys rendered in a dense
     // alphabet (Cyrillic) often pass the score thresholds; they rarely pass this.
     static constexpr double kMinLetterEvidence = 4.0;
+    // Typed letters reading this far below their language are no word of it: the lowest of
+    // some four thousand distinct Russian words of prose and technical text reads -0.6.
+    static constexpr double kNoWordLetterEvidence = 8.0;
+    // A rendering reading this close to zero is as ordinary as most words of its language.
+    static constexpr double kNeutralLetterEvidence = 1.0;
 
     // `profiles`, `translator` and `layouts` are shared with the pipeline; without a translator
     // or layouts (tools that score renderings they made themselves) nothing is rendered and no
@@ -148,7 +153,7 @@ private:
     static StepVerdict dropCodeLikeRenderings(std::vector<Candidate>& candidates,
                                               std::string_view currentWord);
     const Candidate* knownAbbreviation(const std::vector<Candidate>& candidates,
-                                       const ScorerText& currentText, std::string_view currentWord,
+                                       std::string_view currentWord,
                                        const LanguageProfile* currentProfile) const;
     static StepVerdict checkCurrentLanguageBest(const Candidate& best,
                                                 std::string_view currentLayoutID,

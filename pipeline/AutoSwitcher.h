@@ -226,6 +226,9 @@ private:
         std::function<void(bool completed)> completionHook;
         // Asked for with the hotkey, not decided by the scorer.
         bool onDemand = false;
+        // The keys typed in the target layout give the text written (not so for a word whose
+        // parts were converted apart).
+        bool keysTypeText = true;
     };
 
     // Thread hops. The block gets the AutoSwitcher and does nothing once it is gone.
@@ -276,7 +279,14 @@ private:
     bool typesLetterInSomeLayout(const KeyEntry& key) const;
     bool isKnownInCurrentLanguage(const std::string& word,
                                   const std::string& currentLayoutID) const;
-    void dispatchSingleWord(FinishedWord word, const SwitchAnalysis::Target& target);
+    // `text`: what to type instead of the word's rendering in the target layout.
+    void dispatchSingleWord(FinishedWord word, const SwitchAnalysis::Target& target,
+                            std::optional<std::string> text = std::nullopt);
+    // A word of parts joined by hyphens, typed on one layout, of which some parts belong to
+    // another layout ("ШЗ-адрес"): the text with those parts retyped, the rest as typed, or
+    // none (AutoSwitcherHyphen.cpp).
+    std::optional<std::string> hyphenatedPartsConverted(const FinishedWord& word,
+                                                        const InputSourceRef& currentSource);
     // The steps every dispatch shares: budget, generation, token, block, time-out, worker.
     void startReplacement(std::shared_ptr<const ReplacementPlan> plan);
     void completeReplacement(int generation, const std::shared_ptr<const ReplacementPlan>& plan,
@@ -320,7 +330,10 @@ private:
     std::string runLanguageLayout(const FinishedWord& word, const std::string& targetID) const;
     bool runContainsIgnoredWord(const std::string& currentWord) const;
     InputSourceRef enabledLayoutSource(const std::string& layoutID) const;
-    void dispatchMultiWord(const FinishedWord& word, const SwitchAnalysis::Target& target);
+    // `written`: the words before `word` as they stand on screen, converted instead of the
+    // waiting words.
+    void dispatchMultiWord(const FinishedWord& word, const SwitchAnalysis::Target& target,
+                           std::vector<WordSegment> written = {});
     // Ends the deferral window with an outcome.
     void flushDeferredWords(const std::string& outcome);
 
@@ -338,6 +351,12 @@ private:
     // While the guess stands: the layout to switch a word to that only that layout's language
     // knows (neither the word as typed, nor the guessed language, does).
     std::optional<SwitchAnalysis::Target> writtenLanguageTarget(const FinishedWord& word);
+    // The words typed since the guessing switch, that switch's own words included, as they
+    // stand on screen before `word`, when nothing but typing came since and none is a word of
+    // the guessed language only: the layout following the language written takes them along
+    // to `targetID`. None otherwise.
+    std::optional<std::vector<WordSegment>> guessedWordsOnScreen(const FinishedWord& word,
+                                                                 const std::string& targetID);
 
     // Undo, learning and manual switches (AutoSwitcherUndo.cpp). Tap thread:
     // The explicit undo chord (Command-Z / Control-Z).

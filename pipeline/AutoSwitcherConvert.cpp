@@ -44,6 +44,7 @@ std::optional<SelectionConversion> firstDifferent(
 
 std::vector<KeyEntry> AutoSwitcher::keysOfCorrection(const ReplacementPlan& plan) {
     std::vector<const WordSegment*> segments;
+    if (!plan.keysTypeText) return {};
     if (const auto* single = std::get_if<SingleWordReplacement>(&plan.request)) {
         segments.push_back(&single->word);
     } else if (const auto* multi = std::get_if<MultiWordReplacement>(&plan.request)) {

@@ -65,9 +65,10 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
                        const LayoutScores& wordScores, bool switchesAlone) {
         std::optional<std::string> rendered = translator_->string(keys, source);
         if (!rendered) return false;
+        // A waiting word may end in punctuation keys ("Afqks?" is "Файлы,"): the words decide.
         SwitchPolicy::RunWord runWord;
-        runWord.onScreen = toLower(onScreen);
-        runWord.target = toLower(*rendered);
+        runWord.onScreen = toLower(LanguageScorer::withoutEdgePunctuation(onScreen));
+        runWord.target = toLower(LanguageScorer::withoutEdgePunctuation(*rendered));
         runWord.currentScore = wordScores.find(currentLayoutID).value_or(0.0);
         runWord.targetScore = wordScores.find(targetID).value_or(0.0);
         runWord.readsAsTarget = scorer_->readsAsWordOf(runWord.target, targetProfile->code);
@@ -137,8 +138,9 @@ std::string AutoSwitcher::runLanguageLayout(const FinishedWord& word,
         for (const auto* entries : keys) {
             const std::optional<std::string> rendered = translator_->string(*entries, source);
             if (!rendered) continue;
-            if (profileManager_->isKnownWord(*rendered, profile->code)) ++reading.known;
-            reading.evidence += scorer_->letterEvidence(*rendered, profile->code).value_or(0.0);
+            const std::string_view word = LanguageScorer::withoutEdgePunctuation(*rendered);
+            if (profileManager_->isKnownWord(word, profile->code)) ++reading.known;
+            reading.evidence += scorer_->letterEvidence(word, profile->code).value_or(0.0);
         }
         return reading;
     };
@@ -175,8 +177,8 @@ InputSourceRef AutoSwitcher::enabledLayoutSource(const std::string& layoutID) co
     return nullptr;
 }
 
-void AutoSwitcher::dispatchMultiWord(const FinishedWord& word,
-                                     const SwitchAnalysis::Target& target) {
+void AutoSwitcher::dispatchMultiWord(const FinishedWord& word, const SwitchAnalysis::Target& target,
+                                     std::vector<WordSegment> written) {
     const SwitchAnalysis& analysis = word.analysis;
     const std::string& currentLayoutID = word.currentLayoutID;
     InputSourceRef source = enabledLayoutSource(target.id);
@@ -190,8 +192,10 @@ void AutoSwitcher::dispatchMultiWord(const FinishedWord& word,
     MultiWordReplacement request;
     int entryCount = 0;
     std::vector<std::string> deferredSourceWords;
-    for (const DeferralWindow::Word& waiting : deferral_.words()) {
-        WordSegment segment = waiting.segment;
+    if (written.empty())
+        for (const DeferralWindow::Word& waiting : deferral_.words())
+            written.push_back(waiting.segment);
+    for (WordSegment& segment : written) {
         segment.targetWord = render(segment.entries);
         entryCount += static_cast<int>(segment.entries.size());
         deferredSourceWords.push_back(segment.sourceWord.value_or(""));

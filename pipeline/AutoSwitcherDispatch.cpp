@@ -105,7 +105,10 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
                     return std::find(w.leanLayoutIDs.begin(), w.leanLayoutIDs.end(), follow->id) !=
                            w.leanLayoutIDs.end();
                 });
-            if (carry) {
+            if (std::optional<std::vector<WordSegment>> written =
+                    guessedWordsOnScreen(word, follow->id)) {
+                dispatchMultiWord(word, *follow, std::move(*written));
+            } else if (carry) {
                 dispatchMultiWord(word, *follow);
             } else {
                 dispatchSingleWord(std::move(word), *follow);
@@ -124,13 +127,30 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
         }
         if (!wasEditing || graphemeCount(analysis.currentWord) > 1) {
             const SwitchAnalysis::Target target = *analysis.target;
-            dispatchSingleWord(std::move(word), target);
+            // A word of the other language of a guess between two takes the guessed words along.
+            const bool settlesGuess = std::find(guessSiblingIDs_.begin(), guessSiblingIDs_.end(),
+                                                target.id) != guessSiblingIDs_.end();
+            std::optional<std::vector<WordSegment>> written;
+            if (settlesGuess) written = guessedWordsOnScreen(word, target.id);
+            if (written) {
+                dispatchMultiWord(word, target, std::move(*written));
+                forgetSwitchGuess();
+            } else {
+                dispatchSingleWord(std::move(word), target);
+            }
             return std::nullopt;
         }
         log::debug(LogCategory::pipeline, "Suppressing single-char switch in editing mode: '{}'",
                    analysis.currentWord);
         flushDeferredWords("editing_suppressed");
         return event;
+    }
+    if (!ignoredWords_.contains(toLower(analysis.currentWord))) {
+        if (std::optional<std::string> text = hyphenatedPartsConverted(word, currentSource)) {
+            const SwitchAnalysis::Target stay{currentLayoutID, currentSource};
+            dispatchSingleWord(std::move(word), stay, std::move(text));
+            return std::nullopt;
+        }
     }
     deferOrSettleWord(word);
     return event;
@@ -186,7 +206,8 @@ bool AutoSwitcher::isKnownInCurrentLanguage(const std::string& word,
 
 // --- Dispatch ------------------------------------------------------------------------------
 
-void AutoSwitcher::dispatchSingleWord(FinishedWord word, const SwitchAnalysis::Target& target) {
+void AutoSwitcher::dispatchSingleWord(FinishedWord word, const SwitchAnalysis::Target& target,
+                                      std::optional<std::string> text) {
     const SwitchAnalysis& analysis = word.analysis;
     if (recordObserver_ || recordingActive()) {
         record(analysisEvent(analysis, word.currentLayoutID, analysis.decision, target.id));
@@ -202,8 +223,12 @@ void AutoSwitcher::dispatchSingleWord(FinishedWord word, const SwitchAnalysis::T
     }
     postReplacementBackspaces_ = 0;
 
-    noteSwitchGuess({&word.entries}, word.currentLayoutID, target.id);
-    std::optional<std::string> targetWord = translator_->string(word.entries, target.source);
+    const bool keysTypeText = !text;
+    std::optional<std::string> targetWord = std::move(text);
+    if (!targetWord) {
+        noteSwitchGuess({&word.entries}, word.currentLayoutID, target.id);
+        targetWord = translator_->string(word.entries, target.source);
+    }
     lastReplacementLength_ = static_cast<int>(graphemeCount(targetWord ? *targetWord : sourceWord) +
                                               word.trailingChars.size());
 
@@ -220,6 +245,7 @@ void AutoSwitcher::dispatchSingleWord(FinishedWord word, const SwitchAnalysis::T
     plan->targetLayoutID = target.id;
     plan->trailingCount = word.trailingCount;
     plan->trailingChars = std::move(word.trailingChars);
+    plan->keysTypeText = keysTypeText;
     startReplacement(std::move(plan));
 }
 

@@ -91,4 +91,54 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::writtenLanguageTarget(
     return SwitchAnalysis::Target{*follow, source};
 }
 
+std::optional<std::vector<WordSegment>> AutoSwitcher::guessedWordsOnScreen(
+    const FinishedWord& word, const std::string& targetID) {
+    // The run of keys since the last correction, kept while only typing follows it, renders in
+    // its layout what stands on screen. It must start with the guessing switch's words.
+    if (!runHoldsCorrection_ || guessedLayoutID_.empty() || word.trailingCount != 0 ||
+        recentRunLayoutID_ != word.currentLayoutID || word.currentLayoutID != guessedLayoutID_ ||
+        word.triggerKeyCode != KeyCode::space || word.triggerFlags != 0)
+        return std::nullopt;
+    const InputSourceRef shown = enabledLayoutSource(word.currentLayoutID);
+    const InputSourceRef target = enabledLayoutSource(targetID);
+    const LanguageProfile* targetProfile = profileManager_->profileByInputSourceID(targetID);
+    const LanguageProfile* guessedProfile =
+        profileManager_->profileByInputSourceID(guessedLayoutID_);
+    if (!shown || !target || !targetProfile) return std::nullopt;
+    std::vector<std::vector<KeyEntry>> words(1);
+    for (const KeyEntry& key : recentRun_) {
+        if (key.keyCode == KeyCode::space && key.flags == 0) {
+            words.emplace_back();
+        } else {
+            words.back().push_back(key);
+        }
+    }
+    // The run ends with this word and the space that ended it.
+    if (words.size() < 3 || !words.back().empty()) return std::nullopt;
+    words.pop_back();
+    if (words.back() != word.entries) return std::nullopt;
+    words.pop_back();
+    std::vector<WordSegment> written;
+    for (std::vector<KeyEntry>& keys : words) {
+        std::optional<std::string> onScreen = translator_->string(keys, shown);
+        const std::optional<std::string> rendered = translator_->string(keys, target);
+        if (keys.empty() || !onScreen || !rendered) return std::nullopt;
+        // Only words the guess could have gone either way on: never a word of the guessed
+        // language that is none there ("Удалённый" as "Удал'нній").
+        if (*rendered != *onScreen && guessedProfile &&
+            profileManager_->isKnownWord(*onScreen, guessedProfile->code) &&
+            !profileManager_->isKnownWord(*rendered, targetProfile->code))
+            return std::nullopt;
+        WordSegment segment;
+        segment.entries = std::move(keys);
+        segment.triggerKeyCode = KeyCode::space;
+        segment.sourceWord = std::move(onScreen);
+        segment.triggerSourceChar = " ";
+        written.push_back(std::move(segment));
+    }
+    log::info(LogCategory::pipeline, "Taking the {} words written since the guess along",
+              written.size());
+    return written;
+}
+
 }  // namespace tavix

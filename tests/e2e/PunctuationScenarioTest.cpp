@@ -1,5 +1,5 @@
-// Punctuation around words, three layouts of which two share a script, and words of one
-// script no dictionary lists. Keys that are
+// Punctuation around words, Latin terms in Russian prose, three layouts of which two share a
+// script, and words of one script no dictionary lists. Keys that are
 // letters in one layout are punctuation in another (the comma and period keys of us are "б"
 // and "ю" on ru), brackets and quotes are typed alike in both, and ru and ua type most
 // Cyrillic words alike. The shipped profiles.
@@ -87,6 +87,45 @@ TEST(Punctuation, ThreeLayoutsTakeTheLanguageTheWordsAreIn) {
         {{{"Справочные страницы описывают ", "ru"}}, "us", three},
         {{{"Цю команду виконано ", "ua"}}, "us", three},
         {{{"Он сказал, что придёт. ", "ru"}}, "us", three},
+        // The first words are a guess ("Файлі", "Новій" are Ukrainian words too); a word only
+        // one language has settles it, and the guessed words follow.
+        {{{"Файлы в каталоге ", "ru"}}, "us", three},
+        {{{"Новый файл создан ", "ru"}}, "us", three},
+        {{{"Файли в каталозі ", "ua"}}, "us", three},
+    };
+    for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
+}
+
+// Russian technical prose quotes Latin terms: abbreviations with punctuation around them, tokens
+// no dictionary lists, and terms joined to a Russian ending or word by a hyphen. Typed by someone
+// who leaves every switch to Tavix, the Latin keys land on ru.
+TEST(TechnicalTerms, LatinTermsInRussianProseAreFixed) {
+    const AutoSwitcher::ProfileLoader* loader = pipelinetest::shippedLoader();
+    if (!loader) GTEST_SKIP() << "no shipped profiles";
+    const Line lines[] = {
+        {{{"Процесс с ", "ru"}, {"PID: ", "us"}, {"1 завершён ", "ru"}}, "ru"},
+        {{{"Сегмент ", "ru"}, {"(BSS) ", "us"}, {"обнулён ", "ru"}}, "ru"},
+        {{{"Укажите ", "ru"}, {"ID ", "us"}, {"пользователя ", "ru"}}, "ru"},
+        {{{"Группа ", "ru"}, {"cgroup ", "us"}, {"создана ", "ru"}}, "ru"},
+        {{{"Читает ", "ru"}, {"termcap ", "us"}, {"при запуске ", "ru"}}, "ru"},
+        // The Latin part is retyped, the rest stays, and so does the layout.
+        {{{"Узнайте ", "ru"}, {"IP", "us"}, {"-адрес сервера ", "ru"}}, "ru"},
+        {{{"Кодировка ", "ru"}, {"UTF", "us"}, {"-8 по умолчанию ", "ru"}}, "ru"},
+        {{{"Все ", "ru"}, {"cgroup", "us"}, {"-ы системы ", "ru"}}, "ru"},
+    };
+    for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
+}
+
+TEST(TechnicalTerms, RussianWordsTypedRightStay) {
+    const AutoSwitcher::ProfileLoader* loader = pipelinetest::shippedLoader();
+    if (!loader) GTEST_SKIP() << "no shipped profiles";
+    const Line lines[] = {
+        // "хэша" is "['if" on us: a known word only by the "if" inside the brackets.
+        {{{"Хэш-таблица и хэша ключ ", "ru"}}, "ru"},
+        {{{"Кто-то сказал, что ВИЧ-инфекция ", "ru"}}, "ru"},
+        // Capitals: abbreviations, and words in capitals ("ЕДЫ" is "TLS" on us).
+        {{{"Вуз в СССР и США ", "ru"}}, "ru"},
+        {{{"НЕТ ЕДЫ И ВОДЫ ", "ru"}}, "ru"},
     };
     for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
 }

@@ -34,9 +34,9 @@ MAIN_PARTNER_WEIGHT = 2
 # Longer words are never typed as one word (the keystroke buffer holds 50 keys).
 MAX_WORD_LENGTH = 40
 # The lengths of the abbreviations kept from the dictionaries' all-capital roots. The
-# application switches capitals of three or four letters typed on the wrong layout when the
-# other language lists them (two letters collide too often, see LanguageScorer.cpp); longer
-# ones it judges as words.
+# application switches capitals typed on the wrong layout when the other language lists them;
+# the dictionaries' two-letter ones collide too often (see LanguageScorer.cpp), so two-letter
+# entries come only from the curated lists in abbreviations/; longer ones it judges as words.
 ABBREVIATION_LENGTHS = (3, 4)
 # v(g) below this is dropped as noise (a handful of rare words). Keeping the rest matters: a
 # real word with an n-gram missing from the table scores as if it were partly gibberish.
@@ -165,6 +165,41 @@ def abbreviations(language):
             if root in dictionary.expand(root, flags):
                 found.add(root)
     return sorted(found)
+
+
+CURATED_ABBREVIATIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "abbreviations")
+
+
+def curated_abbreviations(language, frequencies):
+    """The abbreviations of abbreviations/<code>.txt, when there is one. The application
+    switches one only when the typed text is no word or abbreviation of the current language
+    ("TLS" typed right on ru is "ЕДЫ" and stays); two-letter entries, which its word lists
+    hold fewer of, are left out besides when, typed on a main other-script partner's layout,
+    they spell a word or dictionary root of that partner in any case ("UI" is "ГШ" on ua)."""
+    path = os.path.join(CURATED_ABBREVIATIONS, language.code + ".txt")
+    if not os.path.exists(path):
+        return set()
+    with open(path, encoding="utf-8") as source:
+        listed = {w for line in source for w in line.split("#", 1)[0].split()}
+    shape = [w for w in listed if 2 <= len(w) <= ABBREVIATION_LENGTHS[1] and w == w.upper()
+             and all(c in language.alphabet for c in w.lower())]
+    if len(shape) != len(listed):
+        raise SystemExit(f"{path}: not two to four capitals: {sorted(listed - set(shape))}")
+    kept = set(shape)
+    for partner, weight in partner_languages(language, frequencies):
+        if partner.script == language.script or weight < MAIN_PARTNER_WEIGHT:
+            continue
+        taken = set(frequencies[partner.code].words)
+        for name in partner.dictionaries:
+            taken |= {normal(root) for root, _ in
+                      hunspell.Dictionary(*sources.dictionary_paths(name)).roots}
+        for word in sorted(w for w in kept if len(w) == 2):
+            rendering = xkb.retype(word, primary_layout(language), primary_layout(partner))
+            if rendering and normal(rendering) in taken:
+                log(f"  {language.code}: abbreviation {word} left out: it is "
+                    f"\"{rendering}\" on {partner.input_source_ids[0]}")
+                kept.discard(word)
+    return kept
 
 
 # --- layouts ---------------------------------------------------------------------------------
@@ -343,7 +378,8 @@ def build_language(language, frequencies, known_layouts):
         "inputSourceIDs": list(language.input_source_ids),
         "words1": words1,
         "words2": words2,
-        "abbreviations": abbreviations(language),
+        "abbreviations": sorted(set(abbreviations(language)) |
+                                curated_abbreviations(language, frequencies)),
         "commonWords": common,
         "bigrams": bigrams,
         "trigrams": trigrams,

@@ -1,0 +1,93 @@
+// Technical prose joins a term of another script to a word of its own with a hyphen: "IP-адрес",
+// "cgroup-ы", "UTF-8". Typed on one layout, one part is wrong and the rest right, so the word as
+// a whole reads as neither language and is left alone. Each part is judged on its own instead;
+// the wrong ones are retyped and the layout stays, as the text goes on in its language.
+#include <algorithm>
+
+#include "language/KeyboardLayoutManager.h"
+#include "language/KeycodeTranslator.h"
+#include "language/LanguageScorer.h"
+#include "language/ScriptFamily.h"
+#include "pipeline/AutoSwitcher.h"
+#include "support/Log.h"
+#include "support/Unicode.h"
+
+namespace tavix {
+
+namespace {
+
+// A part this short after a converted one is a case ending ("cgroup-ы", "email-ом"), no word.
+constexpr std::size_t kMaxEndingLength = 3;
+
+bool allDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool allLetters(std::string_view text) {
+    const std::u32string decoded = decodeUtf8(text);
+    return !decoded.empty() && std::all_of(decoded.begin(), decoded.end(), isLetter);
+}
+
+}  // namespace
+
+std::optional<std::string> AutoSwitcher::hyphenatedPartsConverted(
+    const FinishedWord& word, const InputSourceRef& currentSource) {
+    const std::vector<KeyEntry>& keys = word.entries;
+    std::vector<std::vector<KeyEntry>> parts(1);
+    for (const KeyEntry& key : keys) {
+        if (translator_->character(key.keyCode, key.flags, currentSource) == "-") {
+            parts.emplace_back();
+        } else {
+            parts.back().push_back(key);
+        }
+    }
+    if (parts.size() < 2 ||
+        std::any_of(parts.begin(), parts.end(), [](const auto& part) { return part.empty(); }))
+        return std::nullopt;
+
+    std::optional<SwitchAnalysis::Target> target;
+    std::vector<std::string> pieces;
+    bool previousConverted = false;
+    bool anyConverted = false;
+    ScriptFamily convertedFamily = ScriptFamily::other;
+    for (const std::vector<KeyEntry>& part : parts) {
+        const std::optional<std::string> typed = translator_->string(part, currentSource);
+        if (!typed) return std::nullopt;
+        const SwitchAnalysis analysis = scorer_->analyze(part, word.currentLayoutID);
+        if (analysis.target) {
+            if (target && target->id != analysis.target->id) return std::nullopt;
+            // The hyphen must read as a hyphen in the part's layout too.
+            const std::optional<std::string> converted =
+                translator_->string(part, analysis.target->source);
+            if (!converted) return std::nullopt;
+            target = analysis.target;
+            convertedFamily = scriptFamilyOf(*converted);
+            pieces.push_back(*converted);
+            previousConverted = anyConverted = true;
+            continue;
+        }
+        const bool ending = previousConverted && graphemeCount(*typed) <= kMaxEndingLength &&
+                            allLetters(*typed) && scriptFamilyOf(*typed) != convertedFamily;
+        if (!allDigits(*typed) && !ending &&
+            !isKnownInCurrentLanguage(*typed, word.currentLayoutID))
+            return std::nullopt;
+        pieces.push_back(*typed);
+        previousConverted = false;
+    }
+    if (!anyConverted) return std::nullopt;
+    for (const KeyEntry& key : keys)
+        if (translator_->character(key.keyCode, key.flags, currentSource) == "-" &&
+            translator_->character(key.keyCode, key.flags, target->source) != "-")
+            return std::nullopt;
+    std::string text;
+    for (const std::string& piece : pieces) {
+        if (!text.empty()) text += '-';
+        text += piece;
+    }
+    log::info(LogCategory::pipeline, "Converting parts of hyphenated word '{}' to '{}'",
+              word.sourceWord(), text);
+    return text;
+}
+
+}  // namespace tavix
