@@ -52,12 +52,16 @@ std::vector<KeyEntry> AutoSwitcher::keysOfCorrection(const ReplacementPlan& plan
     } else {
         return {};
     }
-    // Only words followed by a plain space, with nothing between: what the keys alone retype.
+    // Only words followed by a plain space, or by punctuation and a space, with nothing between:
+    // what the keys alone retype.
     std::vector<KeyEntry> keys;
     if (!plan.trailingChars.empty()) return {};
     for (const WordSegment* segment : segments) {
-        if (segment->triggerKeyCode != KeyCode::space || segment->triggerFlags != 0) return {};
+        const bool space = segment->triggerKeyCode == KeyCode::space &&
+                           segment->triggerFlags == 0 && segment->afterTrigger.empty();
+        if (!space && segment->afterTrigger != " ") return {};
         keys.insert(keys.end(), segment->entries.begin(), segment->entries.end());
+        if (!space) keys.push_back(KeyEntry{segment->triggerKeyCode, segment->triggerFlags});
         keys.push_back(KeyEntry{KeyCode::space, 0});
     }
     return keys;

@@ -197,6 +197,10 @@ void AutoSwitcher::dispatchMultiWord(const FinishedWord& word, const SwitchAnaly
             written.push_back(waiting.segment);
     for (WordSegment& segment : written) {
         segment.targetWord = render(segment.entries);
+        // The trigger as the target layout types it, on either route ("Afqks?" is "Файлы,").
+        if (source && segment.triggerSourceChar && !segment.triggerChar)
+            segment.triggerChar =
+                translator_->character(segment.triggerKeyCode, segment.triggerFlags, source);
         entryCount += static_cast<int>(segment.entries.size());
         deferredSourceWords.push_back(segment.sourceWord.value_or(""));
         request.segments.push_back(std::move(segment));

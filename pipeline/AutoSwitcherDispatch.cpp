@@ -56,7 +56,9 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
     clearLastReplacedSourceWords();
 
     if (buffer_.empty()) {
-        flushDeferredWords("empty_trigger");
+        // ", " and "? " do not end a run: the words after them may belong with the words before.
+        const bool space = keyCode == KeyCode::space && (flags & KeyEntry::kRelevantFlags) == 0;
+        if (!space || !deferral_.continueAfterTrigger(" ")) flushDeferredWords("empty_trigger");
         return event;
     }
     markPass("prep");

@@ -44,6 +44,16 @@ std::optional<std::string> DeferralWindow::waitingTrigger(const FinishedWord& wo
     return word.trailingCount == 0 ? word.triggerChar : std::nullopt;
 }
 
+bool DeferralWindow::continueAfterTrigger(std::string_view text) {
+    if (words_.empty()) return false;
+    WordSegment& newest = words_.back().segment;
+    if (!newest.triggerSourceChar || *newest.triggerSourceChar == " " ||
+        !newest.afterTrigger.empty())
+        return false;
+    newest.afterTrigger = text;
+    return true;
+}
+
 std::optional<std::string> DeferralWindow::admitAmbiguous(const FinishedWord& word) {
     if (!waitingTrigger(word)) return std::nullopt;
     const auto best = leaning(word.analysis, word.currentLayoutID);

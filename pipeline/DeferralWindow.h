@@ -84,6 +84,11 @@ public:
     RunVerdict judgeRun(const SwitchAnalysis& analysis, std::string_view currentLayoutID,
                         double threshold) const;
 
+    // A space typed after the newest word's punctuation trigger (", "): it stands between that
+    // word and the next, and the run goes on across it. False when no word waits, the newest
+    // ended in a space, or a space follows its trigger already: the caller ends the window.
+    bool continueAfterTrigger(std::string_view text);
+
     // Backspace brings the newest word back for editing.
     Word takeNewest();
     // Ends the window. Returns the record of it when words were waiting.

@@ -187,8 +187,10 @@ std::optional<TextReplacer::ReplacementOutcome> TextReplacer::tryAccessibility(R
         oldText += *segment.sourceWord;
         newText += *segment.targetWord;
         if (!last) {
-            oldText += *segment.triggerSourceChar;
-            newText += *segment.triggerSourceChar;
+            // The trigger key as the target layout types it, as the keystroke route does.
+            oldText += *segment.triggerSourceChar + segment.afterTrigger;
+            newText +=
+                segment.triggerChar.value_or(*segment.triggerSourceChar) + segment.afterTrigger;
         }
     }
     oldText += request.trailing;
@@ -307,6 +309,7 @@ TextReplacer::ReplacementOutcome TextReplacer::typeReplacement(Run& run) {
         // words type each separator as part of the text.
         if (!(request.multiWord ? appStillValid(run) : focusStillValid(run))) return stopped;
         deliverTrigger(run, segment);
+        if (!last && !typeText(segment.afterTrigger, pause, stillValid)) return stopped;
     }
     return Outcome{true, false, Path::keystroke, run.fallback, false};
 }
@@ -322,6 +325,8 @@ int TextReplacer::backspaceCount(const Request& request) {
     }
     // The separators that stand between two words.
     count += request.segments.size() - 1;
+    for (std::size_t i = 0; i + 1 < request.segments.size(); ++i)
+        count += graphemeCount(request.segments[i].afterTrigger);
     // A negative count from the caller cannot un-erase anything.
     return static_cast<int>(count) + std::max(0, request.extraBackspaces);
 }

@@ -24,6 +24,9 @@ struct WordSegment {
     std::optional<std::string> sourceWord;  // the word as typed and shown on screen
     // What the trigger key produced on screen (source layout), when it is already there.
     std::optional<std::string> triggerSourceChar;
+    // Typed after the trigger before the next word (the space after a comma); it stands on
+    // screen and is the same in every layout.
+    std::string afterTrigger;
     bool operator==(const WordSegment&) const = default;
 };
 

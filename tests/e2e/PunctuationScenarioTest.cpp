@@ -92,6 +92,8 @@ TEST(Punctuation, ThreeLayoutsTakeTheLanguageTheWordsAreIn) {
         {{{"Файлы в каталоге ", "ru"}}, "us", three},
         {{{"Новый файл создан ", "ru"}}, "us", three},
         {{{"Файли в каталозі ", "ua"}}, "us", three},
+        // Across a comma: the words after it decide for the word before.
+        {{{"Файлы, отправленные в очередь ", "ru"}}, "us", three},
     };
     for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
 }

@@ -141,6 +141,19 @@ TEST(DeferralWindow, KeepsTheWordOnScreenAndForgetsTheOldestBeyondItsCapacity) {
     EXPECT_EQ(window.words()[1].bestLayoutID, "ru");
 }
 
+// ", " keeps the run going; a space after a space, or a second one, ends it (the caller closes
+// the window when this says no).
+TEST(DeferralWindow, ASpaceAfterPunctuationKeepsTheRun) {
+    DeferralWindow window;
+    EXPECT_FALSE(window.continueAfterTrigger(" "));
+    ASSERT_TRUE(window.admitAmbiguous(word("hb", kAmbiguous, scores({{"us", 0}, {"ru", 5}}))));
+    EXPECT_FALSE(window.continueAfterTrigger(" "));
+    ASSERT_TRUE(window.admitAmbiguous(word("dt", kAmbiguous, scores({{"us", 0}, {"ru", 5}}), "?")));
+    EXPECT_TRUE(window.continueAfterTrigger(" "));
+    EXPECT_EQ(window.words().back().segment.afterTrigger, " ");
+    EXPECT_FALSE(window.continueAfterTrigger(" "));
+}
+
 TEST(DeferralWindow, HowAFinishedWordBearsOnTheRun) {
     struct Row {
         const char* why;

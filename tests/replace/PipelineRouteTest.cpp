@@ -73,5 +73,35 @@ INSTANTIATE_TEST_SUITE_P(
                                 SimAxSupport::unsupported, "keystroke", false, "unsupported"}),
     caseName<RouteCase>);
 
+// Words waiting across ", " or "? " are converted with the punctuation the key types in the
+// target layout, the same on both routes: "no? we go there" typed on ru reads "тщ, цу пщ еруку"
+// (the key of "?" types "," there).
+class RunAcrossPunctuation : public PipelineRoute {};
+
+TEST_P(RunAcrossPunctuation, IsConvertedWithTheTargetLayoutsPunctuation) {
+    const RouteCase& c = GetParam();
+    const AutoSwitcher::ProfileLoader* loader = pipelinetest::shippedLoader();
+    if (!loader) GTEST_SKIP() << "no shipped profiles";
+    Scene scene({.layouts = {"us", "ru"}, .start = "ru", .profileLoader = *loader});
+    scene.session->field().setAccessibility(c.support);
+
+    scene.type("no? we go there ", "us");
+    scene.wait(3.0);
+
+    EXPECT_EQ(scene.text(), "no? we go there ");
+    EXPECT_EQ(scene.layout(), "us");
+    const std::vector<ReplacementEvent> replacements = scene.replacements();
+    ASSERT_FALSE(replacements.empty());
+    EXPECT_EQ(replacements.back().path, c.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, RunAcrossPunctuation,
+    ::testing::Values(RouteCase{"inPlace", std::nullopt, SimAxSupport::supported, "ax", true,
+                                std::nullopt},
+                      RouteCase{"keystrokes", std::nullopt, SimAxSupport::unsupported, "keystroke",
+                                false, "unsupported"}),
+    caseName<RouteCase>);
+
 }  // namespace
 }  // namespace tavix

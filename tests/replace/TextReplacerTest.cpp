@@ -386,9 +386,10 @@ TEST_P(ThreeSegments, EveryTriggerIsTyped) {
     setAccessibilityRoute(c.accessibilityRoute);
     using Segment = TextReplacer::WordSegment;
     const std::vector<Segment> segments{
-        Segment{keysOf("ghbdtn"), KeyCode::space, 0, " ", "привет", "ghbdtn", " "},
-        Segment{keysOf("vbh"), KeyCode::space, 0, " ", "мир", "vbh", " "},
-        Segment{keysOf("ntcn"), KeyCode::returnKey, 0, std::nullopt, "тест", "ntcn", std::nullopt},
+        Segment{keysOf("ghbdtn"), KeyCode::space, 0, " ", "привет", "ghbdtn", " ", ""},
+        Segment{keysOf("vbh"), KeyCode::space, 0, " ", "мир", "vbh", " ", ""},
+        Segment{keysOf("ntcn"), KeyCode::returnKey, 0, std::nullopt, "тест", "ntcn", std::nullopt,
+                ""},
     };
 
     Outcome outcome = onWorker([&] {
@@ -408,6 +409,43 @@ INSTANTIATE_TEST_SUITE_P(
         // 6 + 3 + 4 letters, 2 separators, 1 trailing character.
         RouteCase{"keystrokes", false, kTypedByKeystrokes,
                   concat({repeated("#51", 16), {"привет", " ", "мир", " ", "тест.", "#36"}})}),
+    caseName<RouteCase>);
+
+// ---------------------------------------------------------------------------------------------
+// A word ended by punctuation and a space: the key types "?" on us and "," on ru, and the space
+// after it stays. Both routes write the target layout's comma.
+
+class PunctuationBetweenWords : public ReplacerFixture,
+                                public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(PunctuationBetweenWords, TheTargetLayoutsPunctuationAndTheSpaceStand) {
+    const RouteCase& c = GetParam();
+    SimTextField& field = open(kEditor, "ghbdtn? vbh");
+    setAccessibilityRoute(c.accessibilityRoute);
+    using Segment = TextReplacer::WordSegment;
+    const KeyEntry question = keysOf("?").front();
+    const std::vector<Segment> segments{
+        Segment{keysOf("ghbdtn"), question.keyCode, question.flags, ",", "привет", "ghbdtn", "?",
+                " "},
+        Segment{keysOf("vbh"), KeyCode::space, 0, std::nullopt, "мир", "vbh", std::nullopt, ""},
+    };
+
+    Outcome outcome = onWorker([&] {
+        return replacer().replaceSegments(segments, "ru", 0, {}, nullptr, std::string(kEditor));
+    });
+
+    EXPECT_EQ(outcome, c.expected);
+    EXPECT_EQ(field.text(), "привет, мир ");
+    EXPECT_EQ(typed(), c.typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, PunctuationBetweenWords,
+    ::testing::Values(
+        RouteCase{"accessibility", true, {true, true, Path::ax, std::nullopt, false}, {"#49"}},
+        // 6 + 3 letters, the question mark and its space.
+        RouteCase{"keystrokes", false, kTypedByKeystrokes,
+                  concat({repeated("#51", 11), {"привет", ",", " ", "мир", "#49"}})}),
     caseName<RouteCase>);
 
 // ---------------------------------------------------------------------------------------------
