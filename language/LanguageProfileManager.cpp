@@ -307,7 +307,7 @@ bool readAbbreviations(ondemand::value value, WordSet& set, std::string& problem
     }
     if (leftOut > 0) {
         problem = fmt::format(
-            "{} of its \"abbreviations\" (the first: {}) are not two to four capital letters "
+            "{} of its \"abbreviations\" (the first: {}) are not two to five capital letters "
             "and are left out",
             leftOut, first);
     }
@@ -730,7 +730,7 @@ bool LanguageProfileManager::isAbbreviation(std::string_view word, std::string_v
 
 bool LanguageProfileManager::isAbbreviationShape(std::string_view word) {
     const std::size_t length = graphemeCount(word);
-    if (length < 2 || length > 4) return false;
+    if (length < 2 || length > kMaxAbbreviationLength) return false;
     for (char32_t c : decodeUtf8(word))
         if (!isLetter(c) || !isUppercase(c)) return false;
     return true;

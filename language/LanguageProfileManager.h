@@ -42,7 +42,7 @@ struct LanguageProfileData {
     std::vector<std::string> words1;       // one-character words
     std::vector<std::string> words2;       // two-character words
     std::vector<std::string> commonWords;  // three characters or more
-    // Abbreviations the dictionary writes in capitals ("USB", "США"), two to four letters.
+    // Abbreviations the dictionary writes in capitals ("USB", "США"), two to five letters.
     // Optional in a file: profiles made before it load without.
     std::vector<std::string> abbreviations;
     std::vector<std::pair<std::string, double>> bigrams;
@@ -89,7 +89,7 @@ public:
     // Adds one profile to every table. A later profile with the same code replaces the word
     // sets and n-gram tables of that code, and takes over the input source IDs it lists.
     // N-gram keys of the wrong length and negative or non-finite weights are left out, and so
-    // are abbreviations that are not two to four capital letters.
+    // are abbreviations that are not two to five capital letters.
     void registerProfile(const LanguageProfileData& data);
 
     // One snapshot per enabled layout, in list order. Main thread only (reads layout data).
@@ -141,6 +141,8 @@ public:
     bool isAbbreviation(std::string_view word, std::string_view code) const;
     // Two to four letters, all capitals: what an abbreviations list may hold.
     static bool isAbbreviationShape(std::string_view word);
+    // The longest abbreviation a profile lists ("POSIX").
+    static constexpr std::size_t kMaxAbbreviationLength = 5;
 
     // --- Text classifiers usable on any text ---
 

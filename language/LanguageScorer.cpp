@@ -497,7 +497,7 @@ const LanguageScorer::Candidate* LanguageScorer::knownAbbreviation(
         const std::string_view core = withoutEdgePunctuation(candidate.word);
         const ScorerText coreText(core, false);
         const std::size_t n = coreText.characterCount();
-        if (n < kMinKnownAbbreviationLength || n > kMaxAbbreviationLength ||
+        if (n < kMinKnownAbbreviationLength || n > LanguageProfileManager::kMaxAbbreviationLength ||
             !coreText.allUppercaseLetters() ||
             !profiles_->isAbbreviation(core, candidate.profileCode))
             continue;

@@ -108,6 +108,7 @@ TEST(TechnicalTerms, LatinTermsInRussianProseAreFixed) {
         {{{"Процесс с ", "ru"}, {"PID: ", "us"}, {"1 завершён ", "ru"}}, "ru"},
         {{{"Сегмент ", "ru"}, {"(BSS) ", "us"}, {"обнулён ", "ru"}}, "ru"},
         {{{"Укажите ", "ru"}, {"ID ", "us"}, {"пользователя ", "ru"}}, "ru"},
+        {{{"Очереди сообщений ", "ru"}, {"POSIX ", "us"}, {"в системе ", "ru"}}, "ru"},
         {{{"Группа ", "ru"}, {"cgroup ", "us"}, {"создана ", "ru"}}, "ru"},
         {{{"Читает ", "ru"}, {"termcap ", "us"}, {"при запуске ", "ru"}}, "ru"},
         // The Latin part is retyped, the rest stays, and so does the layout.

@@ -206,13 +206,13 @@ TEST(LanguageProfileManagerTest, AbbreviationsAreOptionalAndABrokenOneCostsNothi
     };
     const Case cases[] = {
         {"absent", valid, {}, nullptr},
-        {"a list", with({"USB", "GPU"}), {"gpu", "usb"}, nullptr},
+        {"a list", with({"USB", "GPU", "POSIX"}), {"gpu", "posix", "usb"}, nullptr},
         {"not a list", with("USB"), {}, R"("abbreviations" are not a list)"},
         {"an object", with({{"USB", 1}}), {}, R"("abbreviations" are not a list)"},
         {"broken entries",
          with({"USB", "gpu", 5, {{"x", {1, 2}}}, {"PDF"}, nullptr, "GPU"}),
          {"gpu", "usb"},
-         R"(5 of its "abbreviations" (the first: "gpu") are not two to four capital letters)"},
+         R"(5 of its "abbreviations" (the first: "gpu") are not two to five capital letters)"},
         {"a broken entry that is no string",
          with({"USB", {"PDF"}}),
          {"usb"},

@@ -38,6 +38,8 @@ MAX_WORD_LENGTH = 40
 # the dictionaries' two-letter ones collide too often (see LanguageScorer.cpp), so two-letter
 # entries come only from the curated lists in abbreviations/; longer ones it judges as words.
 ABBREVIATION_LENGTHS = (3, 4)
+# The curated lists hold two to five letters ("ID", "POSIX"); the application reads no longer ones.
+CURATED_ABBREVIATION_LENGTHS = (2, 5)
 # v(g) below this is dropped as noise (a handful of rare words). Keeping the rest matters: a
 # real word with an n-gram missing from the table scores as if it were partly gibberish.
 MIN_WEIGHT = 1e-6
@@ -181,10 +183,11 @@ def curated_abbreviations(language, frequencies):
         return set()
     with open(path, encoding="utf-8") as source:
         listed = {w for line in source for w in line.split("#", 1)[0].split()}
-    shape = [w for w in listed if 2 <= len(w) <= ABBREVIATION_LENGTHS[1] and w == w.upper()
+    low, high = CURATED_ABBREVIATION_LENGTHS
+    shape = [w for w in listed if low <= len(w) <= high and w == w.upper()
              and all(c in language.alphabet for c in w.lower())]
     if len(shape) != len(listed):
-        raise SystemExit(f"{path}: not two to four capitals: {sorted(listed - set(shape))}")
+        raise SystemExit(f"{path}: not two to five capitals: {sorted(listed - set(shape))}")
     kept = set(shape)
     for partner, weight in partner_languages(language, frequencies):
         if partner.script == language.script or weight < MAIN_PARTNER_WEIGHT:
