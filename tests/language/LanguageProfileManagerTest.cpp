@@ -329,14 +329,14 @@ TEST_P(ProfileContentTest, WordSetsAreLowerCasedAndLookedUpByLength) {
               (std::vector<std::string>{"в", "весна", "дом", "из", "на", "привет", "я", "ёж"}));
 }
 
-TEST_P(ProfileContentTest, AbbreviationsAreTwoToFourCapitals) {
+TEST_P(ProfileContentTest, AbbreviationsAreTwoToFiveCapitals) {
     LanguageProfileData data = profile("en", {"us"}, {}, {}, {"word"});
-    data.abbreviations = {"USB", "HTTP", "OK", "ÄÖÜ", "pdf", "GHz", "U5B", "A", "NATOS"};
+    data.abbreviations = {"USB", "HTTP", "OK", "ÄÖÜ", "pdf", "GHz", "U5B", "A", "POSIX", "NATOSS"};
     LanguageProfileManager manager;
     GetParam().load(manager, data);
 
     EXPECT_EQ(sorted(manager.abbreviationSet("en")->words()),
-              (std::vector<std::string>{"http", "ok", "usb", "äöü"}));
+              (std::vector<std::string>{"http", "ok", "posix", "usb", "äöü"}));
     // Letter case is the caller's business.
     EXPECT_TRUE(manager.isAbbreviation("usb", "en"));
     EXPECT_TRUE(manager.isAbbreviation("ÄÖÜ", "en"));
