@@ -187,7 +187,8 @@ void AutoSwitcher::dispatchMultiWord(const FinishedWord& word, const SwitchAnaly
         return translator_->string(keys, source);
     };
 
-    noteSwitchGuess(runKeys(word), currentLayoutID, target.id);
+    // Words written before are taken along when the language is settled: no guess to note.
+    if (written.empty()) noteSwitchGuess(runKeys(word), currentLayoutID, target.id);
 
     MultiWordReplacement request;
     int entryCount = 0;

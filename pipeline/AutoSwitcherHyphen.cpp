@@ -33,10 +33,11 @@ bool allLetters(std::string_view text) {
 
 std::optional<std::string> AutoSwitcher::hyphenatedPartsConverted(
     const FinishedWord& word, const InputSourceRef& currentSource) {
-    const std::vector<KeyEntry>& keys = word.entries;
     std::vector<std::vector<KeyEntry>> parts(1);
-    for (const KeyEntry& key : keys) {
+    std::vector<KeyEntry> hyphens;
+    for (const KeyEntry& key : word.entries) {
         if (translator_->character(key.keyCode, key.flags, currentSource) == "-") {
+            hyphens.push_back(key);
             parts.emplace_back();
         } else {
             parts.back().push_back(key);
@@ -57,7 +58,6 @@ std::optional<std::string> AutoSwitcher::hyphenatedPartsConverted(
         const SwitchAnalysis analysis = scorer_->analyze(part, word.currentLayoutID);
         if (analysis.target) {
             if (target && target->id != analysis.target->id) return std::nullopt;
-            // The hyphen must read as a hyphen in the part's layout too.
             const std::optional<std::string> converted =
                 translator_->string(part, analysis.target->source);
             if (!converted) return std::nullopt;
@@ -76,9 +76,9 @@ std::optional<std::string> AutoSwitcher::hyphenatedPartsConverted(
         previousConverted = false;
     }
     if (!anyConverted) return std::nullopt;
-    for (const KeyEntry& key : keys)
-        if (translator_->character(key.keyCode, key.flags, currentSource) == "-" &&
-            translator_->character(key.keyCode, key.flags, target->source) != "-")
+    // The hyphen key must type a hyphen in the converted parts' layout too.
+    for (const KeyEntry& key : hyphens)
+        if (translator_->character(key.keyCode, key.flags, target->source) != "-")
             return std::nullopt;
     std::string text;
     for (const std::string& piece : pieces) {
