@@ -253,7 +253,16 @@ TEST_F(X11TextFields, APasswordFieldGetsItsKeysAsTypedAndTavixHearsNone) {
 
     // Out of the password field, Tavix is back.
     XServer::Client plain = server_->startQtClient();
-    pause(0.5);
+    // The new field's focus reaches Tavix over the accessibility bus, late on a loaded machine;
+    // keys typed before then are, rightly, still left alone.
+    const auto off = Clock::now() + std::chrono::seconds(10);
+    while (server_->output(tavix_).find("Secure input off") == std::string::npos &&
+           Clock::now() < off) {
+        pause(0.05);
+    }
+    ASSERT_NE(server_->output(tavix_).find("Secure input off"), std::string::npos)
+        << server_->output(tavix_);
+    pause(0.2);
     server_->typeKeys("ghbdtn ", 0.03);
     EXPECT_TRUE(server_->waitForText(plain, "привет ", 5)) << server_->text(plain) << "\n"
                                                            << server_->output(tavix_);
