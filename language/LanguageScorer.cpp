@@ -92,6 +92,9 @@ struct LanguageScorer::Facts {
     const LanguageProfile* currentProfile;
     std::optional<double> currentScore;     // none when the current layout has no profile
     std::optional<double> currentEvidence;  // none without a letter model
+    // Within one script, when the two differ in letters only: the typed text's letter evidence
+    // as the best rendering's language.
+    std::optional<double> currentEvidenceThere;
     const Candidate& best;
     double runnerUpScore;  // 0 without a runner-up
     ScriptFamily currentFamily;
@@ -597,6 +600,20 @@ LanguageScorer::StepVerdict LanguageScorer::checkShortWord(const ScorerText& cur
     return std::nullopt;
 }
 
+namespace {
+
+// Letter evidence reads letters only: "name:value" and "nameÖvalue" differ in what it skips.
+bool differInLettersOnly(std::string_view a, std::string_view b) {
+    const std::u32string x = decodeUtf8(a);
+    const std::u32string y = decodeUtf8(b);
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (x[i] != y[i] && !(isLetter(x[i]) && isLetter(y[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
 LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>& candidates,
                                                    std::string_view currentWord,
                                                    const ScorerText& currentText,
@@ -620,6 +637,10 @@ LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>&
     const bool crossScript = currentFamily != bestFamily && currentFamily != ScriptFamily::other &&
                              bestFamily != ScriptFamily::other;
     const bool dominant = runnerUp && runnerUp->score < kDominanceRatio * best.score;
+    std::optional<double> currentEvidenceThere;
+    if (!crossScript && changesText && differInLettersOnly(currentWord, best.word))
+        currentEvidenceThere =
+            letterEvidence(withoutEdgePunctuation(currentWord), best.profileCode);
     return Facts{
         .currentWord = currentWord,
         .currentText = currentText,
@@ -627,6 +648,7 @@ LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>&
         .currentProfile = currentProfile,
         .currentScore = currentScore,
         .currentEvidence = currentEvidence,
+        .currentEvidenceThere = currentEvidenceThere,
         .best = best,
         .runnerUpScore = runnerUp ? runnerUp->score : 0,
         .currentFamily = currentFamily,
@@ -646,6 +668,14 @@ LanguageScorer::StepVerdict LanguageScorer::checkLetterEvidence(const Facts& fac
     const std::optional<double>& typed = facts.currentEvidence;
     if (!best) return std::nullopt;
     if (!facts.crossScript) {
+        // The typed text is already at least as good a word of the best rendering's language
+        // ("scriptreplay" typed on de is "scriptreplaz" on us): an English word in German
+        // prose, typed right.
+        const std::optional<double>& typedThere = facts.currentEvidenceThere;
+        if (!facts.best.known && typedThere && *typedThere >= *best)
+            return Verdict{SwitchDecision::noSwitch,
+                           "the typed text reads at least as well as the best rendering's "
+                           "language"};
         // Within one script the other rendering is the typed text with a few letters changed,
         // and the dictionary rules below decide for a dictionary word. Two renderings that no
         // dictionary knows ("Kindprozess" typed right on de is "Kindproyess" on us) are told

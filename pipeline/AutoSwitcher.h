@@ -357,6 +357,16 @@ private:
     // to `targetID`. None otherwise.
     std::optional<std::vector<WordSegment>> guessedWordsOnScreen(const FinishedWord& word,
                                                                  const std::string& targetID);
+    // Notes a word left as typed that only the current layout's language knows.
+    void noteKeptWord(const FinishedWord& word);
+    // Notes a telling word of the layout's language, kept or corrected; an empty id (a break
+    // in typing, an unsettled guess) starts over.
+    void noteWrittenLayout(const std::string& layoutID);
+    // Whether the words just typed are written in this layout's language.
+    bool writesLanguageOf(const std::string& layoutID) const;
+    // A switch to a layout that types the word as it stands, against the language the words
+    // before it are written in: a borrowed word ("Pipes" in German prose), not the user's slip.
+    bool isBorrowedWord(const FinishedWord& word, const SwitchAnalysis::Target& target) const;
 
     // Undo, learning and manual switches (AutoSwitcherUndo.cpp). Tap thread:
     // The explicit undo chord (Command-Z / Control-Z).
@@ -443,6 +453,10 @@ private:
     // have chosen; empty when no guess stands.
     std::string guessedLayoutID_;
     std::vector<std::string> guessSiblingIDs_;
+    // The layout of the language written: the last telling word's, kept or corrected, and how
+    // many telling words in a row were of it; empty after a break in typing.
+    std::string writtenLayoutID_;
+    int writtenWords_ = 0;
     // Tap thread: conversion on demand.
     std::optional<KeyCombo> convertWordHotkey_;
     std::vector<KeyEntry> recentRun_;

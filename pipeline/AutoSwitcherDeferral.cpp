@@ -61,10 +61,12 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
         profileManager_->profileByInputSourceID(currentLayoutID);
     std::vector<SwitchPolicy::RunWord> run;
     std::vector<std::string> targetWords;
+    bool lettersStay = true;
     auto addWord = [&](const std::vector<KeyEntry>& keys, const std::string& onScreen,
                        const LayoutScores& wordScores, bool switchesAlone) {
         std::optional<std::string> rendered = translator_->string(keys, source);
         if (!rendered) return false;
+        lettersStay = lettersStay && sameLetters(onScreen, *rendered);
         // A waiting word may end in punctuation keys ("Afqks?" is "Файлы,"): the words decide.
         SwitchPolicy::RunWord runWord;
         runWord.onScreen = toLower(LanguageScorer::withoutEdgePunctuation(onScreen));
@@ -103,6 +105,15 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
                                   *profileManager_) ||
         SwitchPolicy::overridesKnownWord(run, currentProfile->code, targetProfile->code,
                                          *profileManager_)) {
+        return std::nullopt;
+    }
+    // Borrowed words ("Secure Computing" in German prose) typed as they stand: only the
+    // punctuation and the layout would change.
+    if (lettersStay && writesLanguageOf(currentLayoutID)) {
+        log::info(LogCategory::pipeline,
+                  "Keeping the layout: the run types the same letters in {} and the words before "
+                  "it are written in {}",
+                  targetID, currentLayoutID);
         return std::nullopt;
     }
     return result;
@@ -189,6 +200,7 @@ void AutoSwitcher::dispatchMultiWord(const FinishedWord& word, const SwitchAnaly
 
     // Words written before are taken along when the language is settled: no guess to note.
     if (written.empty()) noteSwitchGuess(runKeys(word), currentLayoutID, target.id);
+    noteWrittenLayout(guessedLayoutID_.empty() ? target.id : std::string());
 
     MultiWordReplacement request;
     int entryCount = 0;

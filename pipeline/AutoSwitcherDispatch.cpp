@@ -98,6 +98,14 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
         case RunOutcome::none:
             break;
     }
+    if (analysis.target && isBorrowedWord(word, *analysis.target)) {
+        log::info(LogCategory::pipeline,
+                  "Keeping the layout: '{}' types the same in {} and the words before it are "
+                  "written in {}",
+                  analysis.currentWord, analysis.target->id, word.currentLayoutID);
+        word.analysis.target.reset();
+        word.analysis.decision = SwitchDecision::noSwitch;
+    }
     if (!analysis.target) {
         if (std::optional<SwitchAnalysis::Target> follow = writtenLanguageTarget(word)) {
             // Waiting words that lean the same way go with it ("установленніх программ").
@@ -117,6 +125,7 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
             }
             // The language is known now: the layout left behind is no guess to return to.
             forgetSwitchGuess();
+            noteWrittenLayout(follow->id);
             return std::nullopt;
         }
     }
@@ -137,6 +146,7 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
             if (written) {
                 dispatchMultiWord(word, target, std::move(*written));
                 forgetSwitchGuess();
+                noteWrittenLayout(target.id);
             } else {
                 dispatchSingleWord(std::move(word), target);
             }
@@ -154,6 +164,7 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
             return std::nullopt;
         }
     }
+    if (analysis.decision == SwitchDecision::noSwitch) noteKeptWord(word);
     deferOrSettleWord(word);
     return event;
 }
@@ -231,6 +242,8 @@ void AutoSwitcher::dispatchSingleWord(FinishedWord word, const SwitchAnalysis::T
         noteSwitchGuess({&word.entries}, word.currentLayoutID, target.id);
         targetWord = translator_->string(word.entries, target.source);
     }
+    // A guess between two languages settles nothing yet.
+    noteWrittenLayout(guessedLayoutID_.empty() ? target.id : std::string());
     lastReplacementLength_ = static_cast<int>(graphemeCount(targetWord ? *targetWord : sourceWord) +
                                               word.trailingChars.size());
 

@@ -16,6 +16,9 @@ namespace {
 
 // Shorter words are too often words of both languages, or of neither dictionary.
 constexpr std::size_t kMinTellingLength = 4;
+// Dictionaries have gaps (the Russian one lacks "установлено", the Ukrainian one has it): one
+// telling word is not yet the language being written.
+constexpr int kMinWrittenWords = 2;
 
 }  // namespace
 
@@ -139,6 +142,46 @@ std::optional<std::vector<WordSegment>> AutoSwitcher::guessedWordsOnScreen(
     log::info(LogCategory::pipeline, "Taking the {} words written since the guess along",
               written.size());
     return written;
+}
+
+void AutoSwitcher::noteKeptWord(const FinishedWord& word) {
+    const SwitchAnalysis& analysis = word.analysis;
+    const std::string core(LanguageScorer::withoutEdgePunctuation(analysis.currentWord));
+    if (graphemeCount(core) < kMinTellingLength) return;
+    const LanguageProfile* current = profileManager_->profileByInputSourceID(word.currentLayoutID);
+    if (!current || !profileManager_->isKnownWord(core, current->code)) return;
+    // A word both languages know ("die", "Hand") tells nothing.
+    for (const auto& [id, rendering] : analysis.renderings) {
+        const LanguageProfile* profile = profileManager_->profileByInputSourceID(id);
+        if (id == word.currentLayoutID || !profile || profile->code == current->code) continue;
+        if (profileManager_->isKnownWord(LanguageScorer::withoutEdgePunctuation(rendering),
+                                         profile->code))
+            return;
+    }
+    noteWrittenLayout(word.currentLayoutID);
+}
+
+bool AutoSwitcher::writesLanguageOf(const std::string& layoutID) const {
+    return !layoutID.empty() && writtenLayoutID_ == layoutID && writtenWords_ >= kMinWrittenWords;
+}
+
+void AutoSwitcher::noteWrittenLayout(const std::string& layoutID) {
+    if (!layoutID.empty() && layoutID == writtenLayoutID_) {
+        ++writtenWords_;
+    } else {
+        writtenLayoutID_ = layoutID;
+        writtenWords_ = layoutID.empty() ? 0 : 1;
+    }
+}
+
+bool AutoSwitcher::isBorrowedWord(const FinishedWord& word,
+                                  const SwitchAnalysis::Target& target) const {
+    if (!writesLanguageOf(word.currentLayoutID)) return false;
+    const auto& renderings = word.analysis.renderings;
+    const auto rendering = std::find_if(renderings.begin(), renderings.end(),
+                                        [&](const auto& r) { return r.first == target.id; });
+    return rendering != renderings.end() &&
+           sameLetters(rendering->second, word.analysis.currentWord);
 }
 
 }  // namespace tavix

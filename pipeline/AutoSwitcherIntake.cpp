@@ -232,6 +232,7 @@ void AutoSwitcher::resetBuffer() {
     }
     buffer_.clear();
     flushDeferredWords("reset");
+    noteWrittenLayout({});
     suppressCorrectionAfterManualSwitch_ = false;
     if (activeReplacementCancellation_) {
         // The replacement's own completion clears the replacing state.

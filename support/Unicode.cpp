@@ -261,4 +261,13 @@ bool isWhitespace(char32_t c) {
            category == UTF8PROC_CATEGORY_ZP;
 }
 
+bool sameLetters(std::string_view a, std::string_view b) {
+    const std::u32string x = decodeUtf8(a);
+    const std::u32string y = decodeUtf8(b);
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (x[i] != y[i] && (isLetter(x[i]) || isLetter(y[i]))) return false;
+    return true;
+}
+
 }  // namespace tavix

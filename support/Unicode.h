@@ -91,4 +91,8 @@ bool isUppercase(char32_t codePoint);
 bool isNumeric(char32_t codePoint);
 bool isWhitespace(char32_t codePoint);
 
+// The same letters at the same places, whatever else differs: "\"Secure" and "@Secure", which
+// two layouts type on the same keys.
+bool sameLetters(std::string_view a, std::string_view b);
+
 }  // namespace tavix

@@ -151,5 +151,25 @@ TEST(SameScript, WordsNoDictionaryListsStayAndDictionaryWordsSwitch) {
     for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
 }
 
+// German prose borrows English words the German dictionary lacks and types them as they stand.
+// Once the words before show German is being written, such a word is no reason to move the
+// layout to us (the next "zum" would come out "yum"), nor is its quote; a word whose letters
+// already read as English is no reason to swap its y for a z. English typed on de is still fixed.
+TEST(SameScript, BorrowedWordsInProseKeepTheLayout) {
+    const AutoSwitcher::ProfileLoader* loader = pipelinetest::shippedLoader();
+    if (!loader) GTEST_SKIP() << "no shipped profiles";
+    const std::vector<std::string> german = {"us", "de(nodeadkeys)"};
+    const char* de = "de(nodeadkeys)";
+    const Line lines[] = {
+        {{{"Unsere Firma nutzt Pipes zum Testen. ", de}}, de, german},
+        {{{"Diese Werte stehen unter \"Track at Once\" im Menü. ", de}}, de, german},
+        {{{"Bitte lies die Datei zuerst mit scriptreplay ein. ", de}}, de, german},
+        {{{"Seine Kollegen bauen eine Capability zum Zeichnen. ", de}}, de, german},
+        {{{"The system is ready, type your name. ", "us"}}, de, german},
+        {{{"Unsere Firma nutzt zwei Rechner zum Zeichnen. ", de}}, "us", german},
+    };
+    for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
+}
+
 }  // namespace
 }  // namespace tavix
