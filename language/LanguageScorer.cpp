@@ -102,6 +102,9 @@ struct LanguageScorer::Facts {
     bool noConflict;   // no rendering is a word of two languages
     bool crossScript;  // the typed text and the best rendering are in different scripts
     bool dominant;     // the runner-up scores far below the best
+    // Within one script: the best rendering is a dictionary word that reads more clearly as its
+    // language than the typed text, a word of no dictionary, reads as its own.
+    bool knownOverUnknown;
 };
 
 // The bars this word must clear, from the sensitivity's thresholds.
@@ -641,6 +644,16 @@ LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>&
     if (!crossScript && changesText && differInLettersOnly(currentWord, best.word))
         currentEvidenceThere =
             letterEvidence(withoutEdgePunctuation(currentWord), best.profileCode);
+    bool knownOverUnknown = false;
+    if (!crossScript && changesText && best.known && best.evidence && currentEvidence &&
+        *best.evidence > *currentEvidence && *currentEvidence < kMinLetterEvidence &&
+        currentText.characterCount() >= 4) {
+        const std::string_view typed = withoutEdgePunctuation(currentWord);
+        knownOverUnknown =
+            !profiles_->isKnownWord(typed, best.profileCode) &&
+            !(currentProfile && profiles_->isKnownWord(typed, currentProfile->code)) &&
+            !cachedLearnedWords_.contains(currentWord);
+    }
     return Facts{
         .currentWord = currentWord,
         .currentText = currentText,
@@ -656,6 +669,7 @@ LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>&
         .noConflict = noConflict,
         .crossScript = crossScript,
         .dominant = dominant,
+        .knownOverUnknown = knownOverUnknown,
     };
 }
 
@@ -792,6 +806,9 @@ LanguageScorer::StepVerdict LanguageScorer::checkRealWordsInTwoScripts(const Fac
 
 LanguageScorer::StepVerdict LanguageScorer::checkConfidenceMargin(
     const Facts& facts, const WordThresholds& thresholds) {
+    // Letter models of two languages of one script score a word and its one-letter variant
+    // alike ("erywingt" as English, "erzwingt" as German): there the dictionary decides.
+    if (facts.knownOverUnknown) return std::nullopt;
     if (facts.runnerUpScore > 0 && facts.best.score < thresholds.confidence * facts.runnerUpScore)
         return Verdict{SwitchDecision::ambiguous,
                        "the best rendering does not lead the runner-up by enough"};
