@@ -181,8 +181,15 @@ TEST(RealDispatchTest, TimersFireUntilTheirTokenIsDestroyed) {
         ++oneShots;
         oneShotFired->signal();
     });
-    auto cancelled = loop->addTimer(0.001, 0, [&] { ++oneShots; });
-    cancelled.reset();
+    // Added and dropped on the loop's own thread, so it cannot fire in between, however late
+    // this thread runs on a loaded machine.
+    auto cancelledSet = d->makeSemaphore(0);
+    loop->perform([&] {
+        auto cancelled = loop->addTimer(0.001, 0, [&] { ++oneShots; });
+        cancelled.reset();
+        cancelledSet->signal();
+    });
+    ASSERT_TRUE(cancelledSet->wait(kPatience));
 
     ASSERT_TRUE(thirdFire->wait(kPatience));
     ASSERT_TRUE(oneShotFired->wait(kPatience));
