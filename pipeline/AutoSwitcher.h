@@ -334,6 +334,9 @@ private:
     // waiting words.
     void dispatchMultiWord(const FinishedWord& word, const SwitchAnalysis::Target& target,
                            std::vector<WordSegment> written = {});
+    // A word every layout types alike that the waiting run's language knows: it neither ends
+    // the run nor weighs in it.
+    bool isNeutralInRun(const FinishedWord& word) const;
     // Ends the deferral window with an outcome.
     void flushDeferredWords(const std::string& outcome);
 
@@ -362,6 +365,9 @@ private:
     // Notes a telling word of the layout's language, kept or corrected; an empty id (a break
     // in typing, an unsettled guess) starts over.
     void noteWrittenLayout(const std::string& layoutID);
+    // The word that settled a guess is the first telling word of its language (the dispatch
+    // noted the guess as none).
+    void restartWrittenLayout(const std::string& layoutID);
     // Whether the words just typed are written in this layout's language.
     bool writesLanguageOf(const std::string& layoutID) const;
     // A switch to a layout that types the word as it stands, against the language the words

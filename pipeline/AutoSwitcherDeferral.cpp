@@ -6,6 +6,7 @@
 
 #include "language/KeyboardLayoutManager.h"
 #include "language/KeycodeTranslator.h"
+#include "language/ScriptFamily.h"
 #include "pipeline/AutoSwitcher.h"
 #include "pipeline/SwitchPolicy.h"
 #include "records/SwitchStatistics.h"
@@ -41,14 +42,15 @@ void AutoSwitcher::deferOrSettleWord(const FinishedWord& word) {
     if (recordObserver_ || recordingActive()) {
         record(analysisEvent(analysis, word.currentLayoutID, analysis.decision, std::nullopt));
     }
-    if (!deferral_.admitDoubtful(word)) flushDeferredWords("broken_by_current_word");
+    if (!deferral_.admitDoubtful(word, isNeutralInRun(word)))
+        flushDeferredWords("broken_by_current_word");
 }
 
 std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord& word) {
     const SwitchAnalysis& analysis = word.analysis;
     const std::string& currentLayoutID = word.currentLayoutID;
-    const DeferralWindow::RunVerdict verdict =
-        deferral_.judgeRun(analysis, currentLayoutID, scorer_->minThreshold());
+    const DeferralWindow::RunVerdict verdict = deferral_.judgeRun(
+        analysis, currentLayoutID, scorer_->minThreshold(), isNeutralInRun(word));
     if (verdict.endOutcome) flushDeferredWords(*verdict.endOutcome);
     if (!verdict.targetLayoutID) return std::nullopt;
     const std::string targetID = runLanguageLayout(word, *verdict.targetLayoutID);
@@ -62,11 +64,16 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
     std::vector<SwitchPolicy::RunWord> run;
     std::vector<std::string> targetWords;
     bool lettersStay = true;
+    bool carrierStays = false;  // the current word types the same letters in the target
+    bool sameScript = false;
+    bool targetWordOnly = false;  // some word is a word of the target language only
     auto addWord = [&](const std::vector<KeyEntry>& keys, const std::string& onScreen,
                        const LayoutScores& wordScores, bool switchesAlone) {
         std::optional<std::string> rendered = translator_->string(keys, source);
         if (!rendered) return false;
-        lettersStay = lettersStay && sameLetters(onScreen, *rendered);
+        carrierStays = sameLetters(onScreen, *rendered);
+        lettersStay = lettersStay && carrierStays;
+        sameScript = scriptFamilyOf(onScreen) == scriptFamilyOf(*rendered);
         // A waiting word may end in punctuation keys ("Afqks?" is "Файлы,"): the words decide.
         SwitchPolicy::RunWord runWord;
         runWord.onScreen = toLower(LanguageScorer::withoutEdgePunctuation(onScreen));
@@ -80,15 +87,21 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
                 scorer_->letterEvidence(runWord.onScreen, currentProfile->code);
             runWord.noWordAsTyped = typed && *typed <= -LanguageScorer::kMinLetterEvidence;
         }
+        targetWordOnly = targetWordOnly ||
+                         (profileManager_->isKnownWord(runWord.target, targetProfile->code) &&
+                          !(currentProfile &&
+                            profileManager_->isKnownWord(runWord.onScreen, currentProfile->code)));
         targetWords.push_back(runWord.target);
         run.push_back(std::move(runWord));
         return true;
     };
+    bool spansAlike = false;  // a waiting word stands as the target types it ("und")
     for (const DeferralWindow::Word& waiting : deferral_.words()) {
         if (!addWord(waiting.segment.entries, waiting.segment.sourceWord.value_or(""),
                      waiting.perLayoutScores, false)) {
             return std::nullopt;
         }
+        spansAlike = spansAlike || run.back().onScreen == run.back().target;
     }
     if (!addWord(word.entries, analysis.currentWord, analysis.perLayoutScores,
                  analysis.target && analysis.target->id == targetID)) {
@@ -108,8 +121,15 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
         return std::nullopt;
     }
     // Borrowed words ("Secure Computing" in German prose) typed as they stand: only the
-    // punctuation and the layout would change.
-    if (lettersStay && writesLanguageOf(currentLayoutID)) {
+    // punctuation and the layout would change. Within one script, a run against the language
+    // being written must also hold a word only the target's dictionary knows, and must not be
+    // carried by a word typed as it stands ("Netzwerkadressen des Hosts" is German with an
+    // English word).
+    // A run that reached past a word typed alike needs such a word too: no dictionary word
+    // ("Meyering und Giuseppe") is no run across it.
+    if ((spansAlike && !targetWordOnly) ||
+        (writesLanguageOf(currentLayoutID) &&
+         (lettersStay || (sameScript && (carrierStays || !targetWordOnly))))) {
         log::info(LogCategory::pipeline,
                   "Keeping the layout: the run types the same letters in {} and the words before "
                   "it are written in {}",
@@ -117,6 +137,20 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
         return std::nullopt;
     }
     return result;
+}
+
+bool AutoSwitcher::isNeutralInRun(const FinishedWord& word) const {
+    const SwitchAnalysis& analysis = word.analysis;
+    if (deferral_.empty() || analysis.decision != SwitchDecision::noSwitch ||
+        analysis.renderings.size() < 2)
+        return false;
+    for (const auto& [id, rendering] : analysis.renderings)
+        if (rendering != analysis.currentWord) return false;
+    const LanguageProfile* runProfile =
+        profileManager_->profileByInputSourceID(deferral_.words().front().bestLayoutID);
+    return runProfile &&
+           profileManager_->isKnownWord(
+               LanguageScorer::withoutEdgePunctuation(analysis.currentWord), runProfile->code);
 }
 
 AutoSwitcher::RunKeys AutoSwitcher::runKeys(const FinishedWord& word) const {

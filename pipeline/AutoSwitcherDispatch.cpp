@@ -125,7 +125,7 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
             }
             // The language is known now: the layout left behind is no guess to return to.
             forgetSwitchGuess();
-            noteWrittenLayout(follow->id);
+            restartWrittenLayout(follow->id);
             return std::nullopt;
         }
     }
@@ -146,7 +146,7 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
             if (written) {
                 dispatchMultiWord(word, target, std::move(*written));
                 forgetSwitchGuess();
-                noteWrittenLayout(target.id);
+                restartWrittenLayout(target.id);
             } else {
                 dispatchSingleWord(std::move(word), target);
             }

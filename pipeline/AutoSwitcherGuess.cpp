@@ -161,6 +161,11 @@ void AutoSwitcher::noteKeptWord(const FinishedWord& word) {
     noteWrittenLayout(word.currentLayoutID);
 }
 
+void AutoSwitcher::restartWrittenLayout(const std::string& layoutID) {
+    noteWrittenLayout({});
+    noteWrittenLayout(layoutID);
+}
+
 bool AutoSwitcher::writesLanguageOf(const std::string& layoutID) const {
     return !layoutID.empty() && writtenLayoutID_ == layoutID && writtenWords_ >= kMinWrittenWords;
 }

@@ -69,8 +69,13 @@ std::optional<std::string> DeferralWindow::admitAmbiguous(const FinishedWord& wo
     return leanID;
 }
 
-bool DeferralWindow::admitDoubtful(const FinishedWord& word) {
+bool DeferralWindow::admitDoubtful(const FinishedWord& word, bool neutral) {
     if (!waitingTrigger(word)) return false;
+    if (neutral) {
+        if (words_.empty()) return false;
+        append(word, words_.front().bestLayoutID);
+        return true;
+    }
     const SwitchDecision decision = word.analysis.decision;
     const LayoutScores& scores = word.analysis.perLayoutScores;
     if (words_.empty()) {
@@ -103,7 +108,8 @@ bool DeferralWindow::admitDoubtful(const FinishedWord& word) {
 
 DeferralWindow::RunVerdict DeferralWindow::judgeRun(const SwitchAnalysis& analysis,
                                                     std::string_view currentLayoutID,
-                                                    double threshold) const {
+                                                    double threshold, bool neutral) const {
+    if (neutral) return {};
     switch (analysis.decision) {
         case SwitchDecision::noSwitch:
         case SwitchDecision::codeDetected:

@@ -75,14 +75,16 @@ public:
     // Any other word without a target: a below-threshold word leaning to another layout starts
     // an empty window; a below-threshold or too-short word that no other layout claims more
     // than the run's extends a window. False: the word breaks the window, and the caller ends
-    // it.
-    bool admitDoubtful(const FinishedWord& word);
+    // it. A neutral word (one every layout types alike, a word of the run's language: "tun"
+    // amid German typed on us) extends a window and changes nothing in it.
+    bool admitDoubtful(const FinishedWord& word, bool neutral = false);
 
     // How a finished word bears on the waiting run (call only while words wait): whether the run
     // with this word switches as a whole, and to which layout, under the sensitivity's
     // threshold.
+    // A neutral word gives no verdict: the run goes on past it.
     RunVerdict judgeRun(const SwitchAnalysis& analysis, std::string_view currentLayoutID,
-                        double threshold) const;
+                        double threshold, bool neutral = false) const;
 
     // A space typed after the newest word's punctuation trigger (", "): it stands between that
     // word and the next, and the run goes on across it. False when no word waits, the newest

@@ -171,5 +171,24 @@ TEST(SameScript, BorrowedWordsInProseKeepTheLayout) {
     for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
 }
 
+// Layouts of one script type most short words alike ("tun", "люди"): such a word of the run's
+// language neither ends a run of waiting words nor decides it, so "zu" typed on us waits past
+// "alt" for the next German word. A run across such words still needs a dictionary word of its
+// own; names around "und" typed right stay.
+TEST(SameScript, WordsTypedAlikeDoNotEndARun) {
+    const AutoSwitcher::ProfileLoader* loader = pipelinetest::shippedLoader();
+    if (!loader) GTEST_SKIP() << "no shipped profiles";
+    const std::vector<std::string> german = {"us", "de(nodeadkeys)"};
+    const std::vector<std::string> cyrillic = {"ru", "ua"};
+    const char* de = "de(nodeadkeys)";
+    const Line lines[] = {
+        {{{"Der Hund ist zu alt, um zu spielen. ", de}}, "us", german},
+        {{{"Вона сказала, що ці люди тут працюють. ", "ua"}}, "ru", cyrillic},
+        {{{"Das Buch schrieben Anna Meyering und Giuseppe Verdi. ", de}}, de, german},
+        {{{"Die Tabelle zeigt Mediäval- und Versalziffern nebeneinander. ", de}}, de, german},
+    };
+    for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
+}
+
 }  // namespace
 }  // namespace tavix
