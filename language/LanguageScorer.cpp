@@ -340,6 +340,7 @@ TranslationAnalysis LanguageScorer::analyzeTranslations(const std::vector<Layout
     sortBestFirst(candidates);
     if (StepVerdict verdict = dropCodeLikeRenderings(candidates, current->word))
         return decide(*verdict);
+    preferDictionaryWordOfSameScript(candidates);
     const Candidate& best = candidates.front();
 
     const LanguageProfile* currentProfile = profiles_->profileByInputSourceID(currentLayoutID);
@@ -438,6 +439,19 @@ LanguageScorer::StepVerdict LanguageScorer::checkAnyProfile(
 void LanguageScorer::sortBestFirst(std::vector<Candidate>& candidates) {
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+}
+
+// Letter models of two languages of one script score each other's words alike: when the best
+// rendering is no dictionary word and reads as no word of its language, a dictionary word of
+// the same script a letter or two away goes first ("Єти" typed on ua is Russian "Эти").
+void LanguageScorer::preferDictionaryWordOfSameScript(std::vector<Candidate>& candidates) {
+    const Candidate& front = candidates.front();
+    if (front.known || front.coreKnown || readsAsWord(front)) return;
+    const ScriptFamily family = scriptFamilyOf(front.word);
+    const auto known = std::find_if(candidates.begin() + 1, candidates.end(), [&](const auto& c) {
+        return c.known && c.word != front.word && scriptFamilyOf(c.word) == family;
+    });
+    if (known != candidates.end()) std::rotate(candidates.begin(), known, known + 1);
 }
 
 // Code typed on purpose must not be "corrected"; a code-like rendering of ordinary typing is
@@ -647,7 +661,7 @@ LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>&
     bool knownOverUnknown = false;
     if (!crossScript && changesText && best.known && best.evidence && currentEvidence &&
         *best.evidence > *currentEvidence && *currentEvidence < kMinLetterEvidence &&
-        currentText.characterCount() >= 4) {
+        currentText.characterCount() >= 3) {
         const std::string_view typed = withoutEdgePunctuation(currentWord);
         knownOverUnknown =
             !profiles_->isKnownWord(typed, best.profileCode) &&
@@ -824,7 +838,7 @@ LanguageScorer::StepVerdict LanguageScorer::checkThreeLetterWord(const Facts& fa
     if (facts.best.known) {
         const double margin =
             thresholds.crossScript ? kThreeLetterCrossScriptMargin : kThreeLetterMargin;
-        if (facts.noConflict && facts.runnerUpScore > 0 &&
+        if (!facts.knownOverUnknown && facts.noConflict && facts.runnerUpScore > 0 &&
             facts.best.score < facts.runnerUpScore * margin)
             return Verdict{SwitchDecision::ambiguous,
                            "a three-letter word needs a wider lead over the runner-up"};

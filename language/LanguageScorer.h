@@ -150,6 +150,7 @@ private:
                                            TranslationAnalysis& result) const;
     static StepVerdict checkAnyProfile(const std::vector<Candidate>& candidates);
     static void sortBestFirst(std::vector<Candidate>& candidates);
+    static void preferDictionaryWordOfSameScript(std::vector<Candidate>& candidates);
     static StepVerdict dropCodeLikeRenderings(std::vector<Candidate>& candidates,
                                               std::string_view currentWord);
     const Candidate* knownAbbreviation(const std::vector<Candidate>& candidates,

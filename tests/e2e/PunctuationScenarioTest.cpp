@@ -184,6 +184,10 @@ TEST(SameScript, WordsTypedAlikeDoNotEndARun) {
     const Line lines[] = {
         {{{"Der Hund ist zu alt, um zu spielen. ", de}}, "us", german},
         {{{"Вона сказала, що ці люди тут працюють. ", "ua"}}, "ru", cyrillic},
+        // Letter models of one script score "Єти" higher than Russian "Эти": the dictionary
+        // word goes first when the typed letters read as no word.
+        {{{"Эти люди пришли рано. ", "ru"}}, "ua", cyrillic},
+        {{{"Є такий новий дім. ", "ua"}}, "ua", cyrillic},
         {{{"Das Buch schrieben Anna Meyering und Giuseppe Verdi. ", de}}, de, german},
         {{{"Die Tabelle zeigt Mediäval- und Versalziffern nebeneinander. ", de}}, de, german},
     };
