@@ -105,6 +105,9 @@ struct LanguageScorer::Facts {
     // Within one script: the best rendering is a dictionary word that reads more clearly as its
     // language than the typed text, a word of no dictionary, reads as its own.
     bool knownOverUnknown;
+    // Within one script: the typed text has punctuation where the best rendering has a letter
+    // ("[ber" typed for "über"), so as typed it is no word, however its letters read.
+    bool breaksLetters;
 };
 
 // The bars this word must clear, from the sensitivity's thresholds.
@@ -631,6 +634,23 @@ bool differInLettersOnly(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+namespace {
+
+// Punctuation inside the typed text, or at its start, where the other rendering has a letter:
+// the keys of "ü" and "ö" type "[" and ";" on us. Hyphens and apostrophes join words ("big-
+// endian", "don't", Ukrainian "п'ять") and prove nothing.
+bool typedBreaksLetters(std::string_view typed, std::string_view best) {
+    const std::u32string x = decodeUtf8(typed);
+    const std::u32string y = decodeUtf8(best);
+    if (x.size() != y.size() || x.size() < 2) return false;
+    auto joiner = [](char32_t c) { return c == U'-' || c == U'\'' || c == U'\u2019'; };
+    for (std::size_t i = 0; i + 1 < x.size(); ++i)
+        if (!isLetter(x[i]) && !joiner(x[i]) && isLetter(y[i]) && isLetter(x[i + 1])) return true;
+    return false;
+}
+
+}  // namespace
+
 LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>& candidates,
                                                    std::string_view currentWord,
                                                    const ScorerText& currentText,
@@ -658,9 +678,12 @@ LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>&
     if (!crossScript && changesText && differInLettersOnly(currentWord, best.word))
         currentEvidenceThere =
             letterEvidence(withoutEdgePunctuation(currentWord), best.profileCode);
+    const bool breaksLetters =
+        !crossScript && changesText && typedBreaksLetters(currentWord, best.word);
     bool knownOverUnknown = false;
     if (!crossScript && changesText && best.known && best.evidence && currentEvidence &&
-        *best.evidence > *currentEvidence && *currentEvidence < kMinLetterEvidence &&
+        *best.evidence > *currentEvidence &&
+        (*currentEvidence < kMinLetterEvidence || breaksLetters) &&
         currentText.characterCount() >= 3) {
         const std::string_view typed = withoutEdgePunctuation(currentWord);
         knownOverUnknown =
@@ -684,6 +707,7 @@ LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>&
         .crossScript = crossScript,
         .dominant = dominant,
         .knownOverUnknown = knownOverUnknown,
+        .breaksLetters = breaksLetters,
     };
 }
 
@@ -709,7 +733,8 @@ LanguageScorer::StepVerdict LanguageScorer::checkLetterEvidence(const Facts& fac
         // dictionary knows ("Kindprozess" typed right on de is "Kindproyess" on us) are told
         // apart by letters alone, and the typed one is kept unless the other reads far better.
         if (facts.best.known || facts.best.coreKnown || !typed ||
-            *best - *typed >= kMinLetterEvidence)
+            *best - *typed >= kMinLetterEvidence ||
+            (facts.breaksLetters && *best >= kMinLetterEvidence))
             return std::nullopt;
         return Verdict{SwitchDecision::belowThreshold,
                        "neither rendering is a dictionary word and the best reads no clearer "
@@ -822,7 +847,9 @@ LanguageScorer::StepVerdict LanguageScorer::checkConfidenceMargin(
     const Facts& facts, const WordThresholds& thresholds) {
     // Letter models of two languages of one script score a word and its one-letter variant
     // alike ("erywingt" as English, "erzwingt" as German): there the dictionary decides.
-    if (facts.knownOverUnknown) return std::nullopt;
+    if (facts.knownOverUnknown ||
+        (facts.breaksLetters && facts.best.evidence && *facts.best.evidence >= kMinLetterEvidence))
+        return std::nullopt;
     if (facts.runnerUpScore > 0 && facts.best.score < thresholds.confidence * facts.runnerUpScore)
         return Verdict{SwitchDecision::ambiguous,
                        "the best rendering does not lead the runner-up by enough"};

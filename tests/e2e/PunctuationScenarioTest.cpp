@@ -167,6 +167,8 @@ TEST(SameScript, BorrowedWordsInProseKeepTheLayout) {
         {{{"Seine Kollegen bauen eine Capability zum Zeichnen. ", de}}, de, german},
         {{{"The system is ready, type your name. ", "us"}}, de, german},
         {{{"Unsere Firma nutzt zwei Rechner zum Zeichnen. ", de}}, "us", german},
+        // "über" typed on us is "[ber", whose letters alone read as English.
+        {{{"über die Brücke gehen wir morgen. ", de}}, "us", german},
     };
     for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
 }
