@@ -63,10 +63,12 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
         profileManager_->profileByInputSourceID(currentLayoutID);
     std::vector<SwitchPolicy::RunWord> run;
     std::vector<std::string> targetWords;
-    bool lettersStay = true;
-    bool carrierStays = false;  // the current word types the same letters in the target
-    bool sameScript = false;
+    bool lettersStay = true;      // every word types the same letters in the target
     bool targetWordOnly = false;  // some word is a word of the target language only
+    // Of the word added last, in the end the current word that carries the run: whether it
+    // types the same letters in the target, and in the same script.
+    bool carrierStays = false;
+    bool sameScript = false;
     auto addWord = [&](const std::vector<KeyEntry>& keys, const std::string& onScreen,
                        const LayoutScores& wordScores, bool switchesAlone) {
         std::optional<std::string> rendered = translator_->string(keys, source);
@@ -120,20 +122,19 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
                                          *profileManager_)) {
         return std::nullopt;
     }
-    // Borrowed words ("Secure Computing" in German prose) typed as they stand: only the
-    // punctuation and the layout would change. Within one script, a run against the language
-    // being written must also hold a word only the target's dictionary knows, and must not be
-    // carried by a word typed as it stands ("Netzwerkadressen des Hosts" is German with an
-    // English word).
-    // A run that reached past a word typed alike needs such a word too: no dictionary word
-    // ("Meyering und Giuseppe") is no run across it.
-    if ((spansAlike && !targetWordOnly) ||
-        (writesLanguageOf(currentLayoutID) &&
-         (lettersStay || (sameScript && (carrierStays || !targetWordOnly))))) {
-        log::info(LogCategory::pipeline,
-                  "Keeping the layout: the run types the same letters in {} and the words before "
-                  "it are written in {}",
-                  targetID, currentLayoutID);
+    // A run across a word typed alike needs a word only the target's dictionary knows
+    // ("Meyering und Giuseppe" has none). Against the language being written, borrowed words
+    // typed as they stand ("Secure Computing" in German prose) are no run: only punctuation and
+    // the layout would change; and within one script such a run too needs a word only the
+    // target knows, and may not be carried by a word typed as it stands ("Netzwerkadressen des
+    // Hosts" is German with an English word).
+    const bool acrossAlike = spansAlike && !targetWordOnly;
+    const bool againstWritten = writesLanguageOf(currentLayoutID) &&
+                                (lettersStay || (sameScript && (carrierStays || !targetWordOnly)));
+    if (acrossAlike || againstWritten) {
+        log::info(LogCategory::pipeline, "Refusing the run to {}: {}", targetID,
+                  acrossAlike ? "it spans words typed alike and no word only its language knows"
+                              : "the words before it are written in the current layout's language");
         return std::nullopt;
     }
     return result;

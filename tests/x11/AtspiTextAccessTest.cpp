@@ -262,10 +262,10 @@ TEST_F(X11TextFields, APasswordFieldGetsItsKeysAsTypedAndTavixHearsNone) {
     }
     ASSERT_NE(server_->output(tavix_).find("Secure input off"), std::string::npos)
         << server_->output(tavix_);
-    pause(0.2);
+    pause(0.5);  // the new client joins the accessibility bus
     server_->typeKeys("ghbdtn ", 0.03);
     EXPECT_TRUE(server_->waitForText(plain, "привет ", 5)) << server_->text(plain) << "\n"
-                                                           << server_->output(tavix_);
+                                                           << server_->output(tavix_) << records();
     EXPECT_EQ(server_->text(password), "ghbdtn ");
 }
 
