@@ -167,8 +167,9 @@ TEST(SameScript, BorrowedWordsInProseKeepTheLayout) {
         {{{"Seine Kollegen bauen eine Capability zum Zeichnen. ", de}}, de, german},
         {{{"The system is ready, type your name. ", "us"}}, de, german},
         {{{"Unsere Firma nutzt zwei Rechner zum Zeichnen. ", de}}, "us", german},
-        // "über" typed on us is "[ber", whose letters alone read as English.
-        {{{"über die Brücke gehen wir morgen. ", de}}, "us", german},
+        // "über" typed on us is "[ber", whose letters alone read as English; the number after
+        // it leaves no run to carry it.
+        {{{"über 20 Jahre. ", de}}, "us", german},
     };
     for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
 }
