@@ -139,7 +139,7 @@ public:
     // Is the word one of the code's abbreviations? Letter case is not compared (the set is
     // normalised like the word sets); the caller decides whether the word is in capitals.
     bool isAbbreviation(std::string_view word, std::string_view code) const;
-    // Two to four letters, all capitals: what an abbreviations list may hold.
+    // Two to five letters, all capitals: what an abbreviations list may hold.
     static bool isAbbreviationShape(std::string_view word);
     // The longest abbreviation a profile lists ("POSIX").
     static constexpr std::size_t kMaxAbbreviationLength = 5;

@@ -105,8 +105,9 @@ struct LanguageScorer::Facts {
     // Within one script: the best rendering is a dictionary word that reads more clearly as its
     // language than the typed text, a word of no dictionary, reads as its own.
     bool knownOverUnknown;
-    // Within one script: the typed text has punctuation where the best rendering has a letter
-    // ("[ber" typed for "über"), so as typed it is no word, however its letters read.
+    // Within one script: the typed text has punctuation where the best rendering, which reads
+    // as a word of its language, has a letter ("[ber" typed for "über"): as typed it is no
+    // word, however its letters read.
     bool breaksLetters;
 };
 
@@ -632,10 +633,6 @@ bool differInLettersOnly(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Punctuation inside the typed text, or at its start, where the other rendering has a letter:
 // the keys of "ü" and "ö" type "[" and ";" on us. Hyphens and apostrophes join words ("big-
 // endian", "don't", Ukrainian "п'ять") and prove nothing.
@@ -707,7 +704,7 @@ LanguageScorer::Facts LanguageScorer::computeFacts(const std::vector<Candidate>&
         .crossScript = crossScript,
         .dominant = dominant,
         .knownOverUnknown = knownOverUnknown,
-        .breaksLetters = breaksLetters,
+        .breaksLetters = breaksLetters && best.evidence && *best.evidence >= kMinLetterEvidence,
     };
 }
 
@@ -733,8 +730,7 @@ LanguageScorer::StepVerdict LanguageScorer::checkLetterEvidence(const Facts& fac
         // dictionary knows ("Kindprozess" typed right on de is "Kindproyess" on us) are told
         // apart by letters alone, and the typed one is kept unless the other reads far better.
         if (facts.best.known || facts.best.coreKnown || !typed ||
-            *best - *typed >= kMinLetterEvidence ||
-            (facts.breaksLetters && *best >= kMinLetterEvidence))
+            *best - *typed >= kMinLetterEvidence || facts.breaksLetters)
             return std::nullopt;
         return Verdict{SwitchDecision::belowThreshold,
                        "neither rendering is a dictionary word and the best reads no clearer "
@@ -847,9 +843,7 @@ LanguageScorer::StepVerdict LanguageScorer::checkConfidenceMargin(
     const Facts& facts, const WordThresholds& thresholds) {
     // Letter models of two languages of one script score a word and its one-letter variant
     // alike ("erywingt" as English, "erzwingt" as German): there the dictionary decides.
-    if (facts.knownOverUnknown ||
-        (facts.breaksLetters && facts.best.evidence && *facts.best.evidence >= kMinLetterEvidence))
-        return std::nullopt;
+    if (facts.knownOverUnknown || facts.breaksLetters) return std::nullopt;
     if (facts.runnerUpScore > 0 && facts.best.score < thresholds.confidence * facts.runnerUpScore)
         return Verdict{SwitchDecision::ambiguous,
                        "the best rendering does not lead the runner-up by enough"};

@@ -192,6 +192,16 @@ protected:
         return all;
     }
 
+    // Whether Tavix has said `text` within `seconds`.
+    bool waitForOutput(const std::string& text, double seconds) const {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (server_->output(tavix_).find(text) == std::string::npos) {
+            if (Clock::now() >= deadline) return false;
+            pause(0.05);
+        }
+        return true;
+    }
+
     std::unique_ptr<XServer> server_;
     TempDir home_;
     pid_t tavix_ = 0;
@@ -203,11 +213,7 @@ TEST_P(X11TextFields, AWrongLayoutWordIsCorrectedInPlace) {
     ASSERT_NE(tavix_, 0);
     XServer::Client client = startClient(*server_, GetParam(), "Ёж 🙂 ");
     // Without a window manager Tavix learns of the new window in front by looking every 0.2 s.
-    const auto seen = Clock::now() + std::chrono::seconds(5);
-    while (server_->output(tavix_).find("Application in front: tavixtest") == std::string::npos &&
-           Clock::now() < seen) {
-        pause(0.05);
-    }
+    waitForOutput("Application in front: tavixtest", 5);
     pause(0.5);  // the client joins the accessibility bus
     server_->typeKeys("ghbdtn ", 0.03);
     EXPECT_TRUE(server_->waitForTextAndCaret(client, "Ёж 🙂 привет ", 12, 5))
@@ -238,13 +244,7 @@ TEST_F(X11TextFields, APasswordFieldGetsItsKeysAsTypedAndTavixHearsNone) {
     ToolkitClientOptions passwordField;
     passwordField.password = true;
     XServer::Client password = server_->startQtClient(passwordField);
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (server_->output(tavix_).find("Secure input on: a password field") == std::string::npos &&
-           Clock::now() < deadline) {
-        pause(0.05);
-    }
-    ASSERT_NE(server_->output(tavix_).find("Secure input on: a password field"), std::string::npos)
-        << server_->output(tavix_);
+    ASSERT_TRUE(waitForOutput("Secure input on: a password field", 10)) << server_->output(tavix_);
     server_->typeKeys("ghbdtn ", 0.03);
     pause(1.0);
     EXPECT_EQ(server_->text(password), "ghbdtn ");
@@ -255,13 +255,7 @@ TEST_F(X11TextFields, APasswordFieldGetsItsKeysAsTypedAndTavixHearsNone) {
     XServer::Client plain = server_->startQtClient();
     // The new field's focus reaches Tavix over the accessibility bus, late on a loaded machine;
     // keys typed before then are, rightly, still left alone.
-    const auto off = Clock::now() + std::chrono::seconds(10);
-    while (server_->output(tavix_).find("Secure input off") == std::string::npos &&
-           Clock::now() < off) {
-        pause(0.05);
-    }
-    ASSERT_NE(server_->output(tavix_).find("Secure input off"), std::string::npos)
-        << server_->output(tavix_);
+    ASSERT_TRUE(waitForOutput("Secure input off", 10)) << server_->output(tavix_);
     pause(0.5);  // the new client joins the accessibility bus
     server_->typeKeys("ghbdtn ", 0.03);
     EXPECT_TRUE(server_->waitForText(plain, "привет ", 5)) << server_->text(plain) << "\n"
