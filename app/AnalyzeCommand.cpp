@@ -180,11 +180,19 @@ public:
     }
 
 private:
+    // The details follow the renderings that have a profile, in order: layouts typing the same
+    // text ("wird" on us and de) are told apart by position, not by the word.
     const ScoringDetail* detailFor(const SwitchAnalysis& analysis,
+                                   const std::vector<Rendering>& renderings,
                                    const Rendering& rendering) const {
-        if (!analysis.perLayoutScores.find(rendering.id)) return nullptr;
-        for (const ScoringDetail& detail : analysis.scoringDetails)
-            if (detail.word == rendering.word) return &detail;
+        std::size_t index = 0;
+        for (const Rendering& other : renderings) {
+            if (!analysis.perLayoutScores.find(other.id)) continue;
+            if (&other == &rendering)
+                return index < analysis.scoringDetails.size() ? &analysis.scoringDetails[index]
+                                                              : nullptr;
+            ++index;
+        }
         return nullptr;
     }
 
@@ -208,7 +216,7 @@ private:
         std::cout << "  " << padRight("layout", idWidth) << "  lang  "
                   << padRight("rendering", wordWidth) << "     score  dictionary\n";
         for (const Rendering& rendering : renderings) {
-            const ScoringDetail* detail = detailFor(analysis, rendering);
+            const ScoringDetail* detail = detailFor(analysis, renderings, rendering);
             std::cout << "  " << padRight(rendering.id, idWidth) << "  "
                       << padRight(detail ? detail->profileCode : "-", 4) << "  "
                       << padRight(rendering.word, wordWidth) << "  ";
@@ -252,7 +260,7 @@ private:
         nlohmann::json list = nlohmann::json::array();
         for (const Rendering& rendering : renderings) {
             nlohmann::json entry = {{"layout", rendering.id}, {"word", rendering.word}};
-            if (const ScoringDetail* detail = detailFor(analysis, rendering)) {
+            if (const ScoringDetail* detail = detailFor(analysis, renderings, rendering)) {
                 entry["profileCode"] = detail->profileCode;
                 entry["score"] = detail->score;
                 entry["isDictionaryMatch"] = detail->isDictionaryMatch;

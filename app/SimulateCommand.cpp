@@ -268,13 +268,17 @@ int runSimulateCommand(const Args& args, std::istream& in, std::ostream& out, st
         err << "tavix simulate: cannot create a temporary directory\n";
         return 1;
     }
-    // The pipeline's own messages would drown the output; errors still show.
+    // The pipeline's own messages would drown the output; errors still show. TAVIX_SIMULATE_LOG
+    // keeps the pipeline's reasons, for finding out why a line came out as it did.
     const LogCategory categories[] = {LogCategory::tap, LogCategory::pipeline, LogCategory::replace,
                                       LogCategory::app};
+    const char* keepReasons = std::getenv("TAVIX_SIMULATE_LOG");
     std::vector<LogLevel> previousLevels;
     for (LogCategory category : categories) {
         previousLevels.push_back(log::level(category));
-        log::setLevel(category, LogLevel::error);
+        const bool keep =
+            keepReasons && *keepReasons && *keepReasons != '0' && category == LogCategory::pipeline;
+        log::setLevel(category, keep ? LogLevel::info : LogLevel::error);
     }
 
     SimulatedSession::Config config;
