@@ -279,6 +279,12 @@ bool LanguageScorer::containsCodeIndicator(std::string_view text) {
     return false;
 }
 
+std::size_t LanguageScorer::codeIndicatorCount(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && isCodeIndicator(static_cast<char32_t>(c));
+    }));
+}
+
 SwitchAnalysis LanguageScorer::analyze(const std::vector<KeyEntry>& entries,
                                        std::string_view currentLayoutID) {
     SwitchAnalysis result;

@@ -110,6 +110,9 @@ public:
     bool readsAsWordOf(std::string_view word, std::string_view code) const;
 
     static bool containsCodeIndicator(std::string_view text);
+    // How many characters of programming or markup the text holds ("*2(" two, "(2)" none
+    // without its brackets).
+    static std::size_t codeIndicatorCount(std::string_view text);
     // The word without the brackets, quotes and sentence punctuation around it ("(label)",
     // "bash,"): a typist's punctuation, scored as none. The word itself when nothing is left.
     static std::string_view withoutEdgePunctuation(std::string_view word);

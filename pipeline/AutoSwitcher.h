@@ -368,10 +368,16 @@ private:
     // The word that settled a guess is the first telling word of its language (the dispatch
     // noted the guess as none).
     void restartWrittenLayout(const std::string& layoutID);
+    // After a switch that changed only the layout: the switch back for a word that shows the
+    // language of the layout left ("wird" after "Unit" in German), or that types code here and
+    // words there ("*2(" for "(2)"). None otherwise; a word known here as typed, that the layout
+    // left types otherwise, ends the guess.
+    std::optional<SwitchAnalysis::Target> tentativeSwitchBack(const FinishedWord& word);
     // Whether the words just typed are written in this layout's language.
     bool writesLanguageOf(const std::string& layoutID) const;
-    // A switch to a layout that types the word as it stands, against the language the words
-    // before it are written in: a borrowed word ("Pipes" in German prose), not the user's slip.
+    // A switch against the language the words before it are written in, to a layout that types
+    // the word as it stands or in the same script as no word of its language: a borrowed word
+    // ("Pipes" in German prose) or a name, not the user's slip.
     bool isBorrowedWord(const FinishedWord& word, const SwitchAnalysis::Target& target) const;
 
     // Undo, learning and manual switches (AutoSwitcherUndo.cpp). Tap thread:
@@ -463,6 +469,10 @@ private:
     // many telling words in a row were of it; empty after a break in typing.
     std::string writtenLayoutID_;
     int writtenWords_ = 0;
+    // A switch for a word both layouts type alike ("Unit" typed on de) moved the layout on a
+    // guess: the layout it left, until a telling word, a correction or a break in typing.
+    std::string tentativeFromLayoutID_;
+    std::string tentativeToLayoutID_;
     // Tap thread: conversion on demand.
     std::optional<KeyCombo> convertWordHotkey_;
     std::vector<KeyEntry> recentRun_;

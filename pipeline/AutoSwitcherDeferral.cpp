@@ -72,7 +72,11 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
     auto addWord = [&](const std::vector<KeyEntry>& keys, const std::string& onScreen,
                        const LayoutScores& wordScores, bool switchesAlone) {
         std::optional<std::string> rendered = translator_->string(keys, source);
-        if (!rendered) return false;
+        // Keys the target types as code marks turn no word of the run into code
+        // ("Ncurses-Befehl" is "Ncurses/Befehl" on us).
+        if (!rendered || LanguageScorer::codeIndicatorCount(*rendered) >
+                             LanguageScorer::codeIndicatorCount(onScreen))
+            return false;
         carrierStays = sameLetters(onScreen, *rendered);
         lettersStay = lettersStay && carrierStays;
         sameScript = scriptFamilyOf(onScreen) == scriptFamilyOf(*rendered);

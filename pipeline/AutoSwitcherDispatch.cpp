@@ -100,11 +100,20 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
     }
     if (analysis.target && isBorrowedWord(word, *analysis.target)) {
         log::info(LogCategory::pipeline,
-                  "Keeping the layout: '{}' types the same in {} and the words before it are "
-                  "written in {}",
+                  "Keeping the layout: '{}' is no clearer word in {} and the words before it "
+                  "are written in {}",
                   analysis.currentWord, analysis.target->id, word.currentLayoutID);
         word.analysis.target.reset();
         word.analysis.decision = SwitchDecision::noSwitch;
+    }
+    if (std::optional<SwitchAnalysis::Target> back = tentativeSwitchBack(word)) {
+        log::info(LogCategory::pipeline, "Switching back to {}: '{}' is written in its language",
+                  back->id, analysis.currentWord);
+        dispatchSingleWord(std::move(word), *back);
+        // The language written shows, whatever the word typed.
+        tentativeFromLayoutID_.clear();
+        tentativeToLayoutID_.clear();
+        return std::nullopt;
     }
     if (!analysis.target) {
         if (std::optional<SwitchAnalysis::Target> follow = writtenLanguageTarget(word)) {
@@ -244,6 +253,10 @@ void AutoSwitcher::dispatchSingleWord(FinishedWord word, const SwitchAnalysis::T
     }
     // A guess between two languages settles nothing yet.
     noteWrittenLayout(guessedLayoutID_.empty() ? target.id : std::string());
+    if (keysTypeText && targetWord == sourceWord) {
+        tentativeFromLayoutID_ = word.currentLayoutID;
+        tentativeToLayoutID_ = target.id;
+    }
     lastReplacementLength_ = static_cast<int>(graphemeCount(targetWord ? *targetWord : sourceWord) +
                                               word.trailingChars.size());
 

@@ -171,6 +171,9 @@ bool AutoSwitcher::writesLanguageOf(const std::string& layoutID) const {
 }
 
 void AutoSwitcher::noteWrittenLayout(const std::string& layoutID) {
+    // A telling word, a correction or a break: a layout switched on a guess is no longer one.
+    tentativeFromLayoutID_.clear();
+    tentativeToLayoutID_.clear();
     if (!layoutID.empty() && layoutID == writtenLayoutID_) {
         ++writtenWords_;
     } else {
@@ -185,8 +188,60 @@ bool AutoSwitcher::isBorrowedWord(const FinishedWord& word,
     const auto& renderings = word.analysis.renderings;
     const auto rendering = std::find_if(renderings.begin(), renderings.end(),
                                         [&](const auto& r) { return r.first == target.id; });
-    return rendering != renderings.end() &&
-           sameLetters(rendering->second, word.analysis.currentWord);
+    if (rendering == renderings.end()) return false;
+    if (sameLetters(rendering->second, word.analysis.currentWord)) return true;
+    // Within one script, a rendering the other language does not know either is no slip of the
+    // layout: a name or a command of the prose ("bzcat" in German text, not "bycat").
+    const LanguageProfile* profile = profileManager_->profileByInputSourceID(target.id);
+    return profile &&
+           scriptFamilyOf(rendering->second) == scriptFamilyOf(word.analysis.currentWord) &&
+           !profileManager_->isKnownWord(LanguageScorer::withoutEdgePunctuation(rendering->second),
+                                         profile->code);
+}
+
+std::optional<SwitchAnalysis::Target> AutoSwitcher::tentativeSwitchBack(const FinishedWord& word) {
+    const SwitchAnalysis& analysis = word.analysis;
+    if (tentativeFromLayoutID_.empty() || word.currentLayoutID != tentativeToLayoutID_ ||
+        analysis.target || ignoredWords_.contains(toLower(analysis.currentWord)))
+        return std::nullopt;
+    const auto& renderings = analysis.renderings;
+    const auto left = std::find_if(renderings.begin(), renderings.end(), [&](const auto& r) {
+        return r.first == tentativeFromLayoutID_;
+    });
+    const LanguageProfile* leftProfile =
+        profileManager_->profileByInputSourceID(tentativeFromLayoutID_);
+    const LanguageProfile* current = profileManager_->profileByInputSourceID(word.currentLayoutID);
+    if (left == renderings.end() || !leftProfile || !current) return std::nullopt;
+    const std::string_view there = LanguageScorer::withoutEdgePunctuation(left->second);
+    const std::string_view here = LanguageScorer::withoutEdgePunctuation(analysis.currentWord);
+    const bool wordThere = profileManager_->isKnownWord(there, leftProfile->code) &&
+                           !profileManager_->isKnownWord(here, current->code);
+    const InputSourceRef source = enabledLayoutSource(tentativeFromLayoutID_);
+    if (!source) return std::nullopt;
+    const SwitchAnalysis::Target back{tentativeFromLayoutID_, source};
+    // Three letters will do when the letters stay as they are and only the layout goes back
+    // ("mit"), if they read as no word here: dictionaries have gaps (the Russian one lacks
+    // "сокетам", the Ukrainian one has it).
+    // Capitals are abbreviations, no language's ("XML" in German prose).
+    const bool sameText = sameLetters(left->second, analysis.currentWord);
+    const std::u32string letters = decodeUtf8(there);
+    const bool capitals = std::none_of(letters.begin(), letters.end(),
+                                       [](char32_t c) { return isLetter(c) && !isUppercase(c); });
+    if (sameText && wordThere && !capitals && graphemeCount(there) >= 3 &&
+        !scorer_->readsAsWordOf(here, current->code))
+        return back;
+    // A word typed differently there and known here shows the layout is right ("für" on de).
+    if (!sameText && profileManager_->isKnownWord(here, current->code)) {
+        tentativeFromLayoutID_.clear();
+        tentativeToLayoutID_.clear();
+        return std::nullopt;
+    }
+    // Keys that type punctuation differently: "(2)" and "host-bound" typed as "*2(" and
+    // "host/bound" read as code here, "\"%s\"" as "@%s@" more so than there.
+    if (LanguageScorer::codeIndicatorCount(here) > LanguageScorer::codeIndicatorCount(there))
+        return back;
+    if (!sameText && wordThere && graphemeCount(there) >= 4) return back;
+    return std::nullopt;
 }
 
 }  // namespace tavix

@@ -174,6 +174,32 @@ TEST(SameScript, BorrowedWordsInProseKeepTheLayout) {
     for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
 }
 
+// A switch for a word both layouts type alike ("Unit" typed on de) only guesses the language.
+// The next word shows whether it was right: a word only the layout left knows ("wird"), or keys
+// that type code marks where the layout left types punctuation ("(5)" as "*5("), moves the
+// layout back. A word the layout left reads as no word here, or an abbreviation, or a word
+// known here that the layout left types otherwise ("für"), leaves it. In the language being
+// written, a word that is no dictionary word in the other layout either stays ("bzcat"), and no
+// run turns a hyphen into a slash ("Xterm-Befehl").
+TEST(SameScript, ALayoutMovedOnAGuessGoesBack) {
+    const AutoSwitcher::ProfileLoader* loader = pipelinetest::shippedLoader();
+    if (!loader) GTEST_SKIP() << "no shipped profiles";
+    const std::vector<std::string> german = {"us", "de(nodeadkeys)"};
+    const std::vector<std::string> cyrillic = {"ru", "ua"};
+    const char* de = "de(nodeadkeys)";
+    const Line lines[] = {
+        {{{"Die Unit wird zum Neustart gebracht. ", de}}, de, german},
+        {{{"Der Timer (5) zählt die Sekunden. ", de}}, de, german},
+        {{{"Der Xterm-Befehl clear leert alles. ", de}}, de, german},
+        {{{"Wir haben gestern lange gearbeitet und dann bzcat benutzt. ", de}}, de, german},
+        {{{"Die Dateien für XML (optional) liegen hier. ", de}}, "us", german},
+        {{{"В текущей реализации сокетам, выделенным заранее, разрешено многое. ", "ru"}},
+         "ua",
+         cyrillic},
+    };
+    for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
+}
+
 // Layouts of one script type most short words alike ("tun", "люди"): such a word of the run's
 // language neither ends a run of waiting words nor decides it, so "zu" typed on us waits past
 // "alt" for the next German word. A run across such words still needs a dictionary word of its
