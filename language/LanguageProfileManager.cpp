@@ -25,6 +25,11 @@ struct LanguageProfileManager::ParsedProfile {
     WordSet words1;
     WordSet words2;
     WordSet common;
+    // Words to look up like the common ones, kept apart: the letter model learns from the
+    // common words, and these forms, chosen for letters the same-script partner lacks, would
+    // skew it. Read only when a layout of that partner is wanted too ("rareFormsWith").
+    WordSet rareForms;
+    std::optional<std::vector<std::string>> rareFormsWith;
     WordSet abbreviations;
     NgramTable bigrams;
     NgramTable trigrams;
@@ -348,10 +353,12 @@ bool readNgrams(ondemand::value value, std::size_t length, NgramTable& table) {
 
 }  // namespace
 
-// Decodes one profile file. The eight keys other than "abbreviations" are required; anything
-// malformed in them rejects the file.
+// Decodes one profile file. The eight keys other than "abbreviations", "rareFormsWith" and
+// "rareForms" are required; anything malformed in them rejects the file. The rare forms are
+// skipped when "rareFormsWith", before them, names no layout in `requested`.
 struct ProfileFileLoader {
     static bool decodeProfile(ondemand::document& document, FileBuffer* buffer,
+                              const std::set<std::string>& requested,
                               LanguageProfileManager::ParsedProfile& parsed) {
         ondemand::object object;
         if (document.get_object().get(object)) return false;
@@ -394,6 +401,16 @@ struct ProfileFileLoader {
             } else if (key == "commonWords") {
                 if (!readWordList(value, parsed.common, buffer)) return false;
                 seen |= kCommonWords;
+            } else if (key == "rareFormsWith") {
+                parsed.rareFormsWith.emplace();
+                if (!readStringArray(value, *parsed.rareFormsWith)) return false;
+            } else if (key == "rareForms") {
+                const auto& with = parsed.rareFormsWith;
+                const bool wanted =
+                    !with || std::any_of(with->begin(), with->end(), [&](const std::string& id) {
+                        return requested.count(id) > 0;
+                    });
+                if (wanted && !readWordList(value, parsed.rareForms, buffer)) return false;
             } else if (key == "abbreviations") {
                 if (!readAbbreviations(value, parsed.abbreviations, parsed.abbreviationProblem))
                     return false;
@@ -454,7 +471,7 @@ struct ProfileFileLoader {
             document.rewind();
         }
         LanguageProfileManager::ParsedProfile parsed;
-        if (!decodeProfile(document, &buffer, parsed)) {
+        if (!decodeProfile(document, &buffer, requested, parsed)) {
             return std::string("is malformed: a field has the wrong type, or text is not UTF-8");
         }
         if (parsed.profile.code != *header.code ||
@@ -547,13 +564,14 @@ void LanguageProfileManager::registerParsed(ParsedProfile&& parsed) {
     auto found = std::find_if(tables_.begin(), tables_.end(),
                               [&](const LanguageTables& t) { return t.code == code; });
     if (found == tables_.end()) {
-        tables_.push_back(LanguageTables{code, {}, {}, {}, {}, {}, {}, {}, {}});
+        tables_.push_back(LanguageTables{code, {}, {}, {}, {}, {}, {}, {}, {}, {}});
         found = tables_.end() - 1;
     }
     LanguageTables& tables = *found;
     tables.words1 = std::make_shared<const WordSet>(std::move(parsed.words1));
     tables.words2 = std::make_shared<const WordSet>(std::move(parsed.words2));
     tables.common = std::make_shared<const WordSet>(std::move(parsed.common));
+    tables.rareForms = std::make_shared<const WordSet>(std::move(parsed.rareForms));
     tables.abbreviations = std::make_shared<const WordSet>(std::move(parsed.abbreviations));
     tables.folded.reset();
     if (foldArabic("", code)) {
@@ -623,6 +641,11 @@ const WordSet* LanguageProfileManager::commonWordSet(std::string_view code) cons
     return t ? t->common.get() : nullptr;
 }
 
+const WordSet* LanguageProfileManager::rareFormSet(std::string_view code) const {
+    const LanguageTables* t = tables(code);
+    return t ? t->rareForms.get() : nullptr;
+}
+
 const WordSet* LanguageProfileManager::foldedWordSet(std::string_view code) const {
     const LanguageTables* t = tables(code);
     return t ? t->folded.get() : nullptr;
@@ -655,7 +678,7 @@ std::vector<std::string> LanguageProfileManager::allWords(std::string_view code)
     const LanguageTables* t = tables(code);
     if (!t) return words;
     WordSet seen;
-    for (const auto& set : {t->words1, t->words2, t->common}) {
+    for (const auto& set : {t->words1, t->words2, t->common, t->rareForms}) {
         set->forEachWord([&](std::u32string_view word) {
             std::string utf8 = encodeUtf8(word);
             if (seen.insert(utf8)) words.push_back(std::move(utf8));
@@ -674,7 +697,8 @@ bool LanguageProfileManager::isNormalizedInWordSet(std::u32string_view normalize
         case 2:
             return t.words2->containsNormalized(normalized);
         default:
-            return t.common->containsNormalized(normalized);
+            return t.common->containsNormalized(normalized) ||
+                   t.rareForms->containsNormalized(normalized);
     }
 }
 

@@ -113,6 +113,9 @@ public:
     const WordSet* words1Set(std::string_view code) const;
     const WordSet* words2Set(std::string_view code) const;
     const WordSet* commonWordSet(std::string_view code) const;
+    // Forms of rare roots the profile lists apart from its common words: words all the same,
+    // but no part of what the letter model learns from.
+    const WordSet* rareFormSet(std::string_view code) const;
     const WordSet* foldedWordSet(std::string_view code) const;  // only "ar"
     const WordSet* abbreviationSet(std::string_view code) const;
     // The letter model learned from the code's word set when it was registered; nullptr when
@@ -165,6 +168,7 @@ private:
         std::shared_ptr<const WordSet> words1;
         std::shared_ptr<const WordSet> words2;
         std::shared_ptr<const WordSet> common;
+        std::shared_ptr<const WordSet> rareForms;
         std::shared_ptr<const WordSet> folded;
         std::shared_ptr<const WordSet> abbreviations;
         std::shared_ptr<const NgramTable> bigrams;

@@ -18,6 +18,8 @@ namespace {
 
 constexpr uint16_t kLastSnapshotKeyCode = 50;
 constexpr std::size_t kSampleSize = 30;
+// The word sets a word is looked up in: one- and two-letter words, common words, rare forms.
+constexpr std::size_t kTargetSets = 4;
 
 // Canonical composition only (no case change): how the layout's characters meet the stored
 // words, which are composed too.
@@ -61,7 +63,7 @@ struct CharacterMap {
 class ConflictFinder {
 public:
     ConflictFinder(const WordSet& source, const CharacterMap& map,
-                   std::array<const WordSet*, 3> targets, WordSet& conflicts)
+                   std::array<const WordSet*, kTargetSets> targets, WordSet& conflicts)
         : source_(source), map_(map), targets_(targets), conflicts_(conflicts) {
         prepareSymbols();
     }
@@ -229,11 +231,11 @@ private:
 
     const WordSet& source_;
     const CharacterMap& map_;
-    std::array<const WordSet*, 3> targets_;
+    std::array<const WordSet*, kTargetSets> targets_;
     WordSet& conflicts_;
     std::array<Kind, 256> kinds_{};
     bool hasSlowSymbols_ = true;
-    std::array<std::array<uint8_t, 256>, 3> translations_{};
+    std::array<std::array<uint8_t, 256>, kTargetSets> translations_{};
     std::string translated_;
     std::vector<Candidate> batch_;
 };
@@ -289,9 +291,11 @@ void LanguageProfileManager::detectConflicts(const std::vector<LayoutSnapshot>& 
             const LanguageTables* tablesB = tables(profileB->code);
             if (!tablesA || !tablesB) continue;
             CharacterMap map = CharacterMap::between(a, b);
-            std::array<const WordSet*, 3> targets = {tablesB->words1.get(), tablesB->words2.get(),
-                                                     tablesB->common.get()};
-            for (const auto& source : {tablesA->words1, tablesA->words2, tablesA->common}) {
+            std::array<const WordSet*, kTargetSets> targets = {
+                tablesB->words1.get(), tablesB->words2.get(), tablesB->common.get(),
+                tablesB->rareForms.get()};
+            for (const auto& source :
+                 {tablesA->words1, tablesA->words2, tablesA->common, tablesA->rareForms}) {
                 ConflictFinder(*source, map, targets, conflicts).run();
             }
         }

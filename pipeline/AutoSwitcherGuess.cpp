@@ -191,12 +191,18 @@ bool AutoSwitcher::isBorrowedWord(const FinishedWord& word,
     if (rendering == renderings.end()) return false;
     if (sameLetters(rendering->second, word.analysis.currentWord)) return true;
     // Within one script, a rendering the other language does not know either is no slip of the
-    // layout: a name or a command of the prose ("bzcat" in German text, not "bycat").
+    // layout: a name or a command of the prose ("bzcat" in German text, not "bycat"); nor is
+    // a word whose letters read as the prose's language ("контейнері" in Ukrainian text, which
+    // the Ukrainian list lacks, is no Russian "контейнеры").
     const LanguageProfile* profile = profileManager_->profileByInputSourceID(target.id);
-    return profile &&
-           scriptFamilyOf(rendering->second) == scriptFamilyOf(word.analysis.currentWord) &&
-           !profileManager_->isKnownWord(LanguageScorer::withoutEdgePunctuation(rendering->second),
-                                         profile->code);
+    const LanguageProfile* current = profileManager_->profileByInputSourceID(word.currentLayoutID);
+    if (!profile || !current ||
+        scriptFamilyOf(rendering->second) != scriptFamilyOf(word.analysis.currentWord))
+        return false;
+    return !profileManager_->isKnownWord(LanguageScorer::withoutEdgePunctuation(rendering->second),
+                                         profile->code) ||
+           scorer_->readsAsWordOf(LanguageScorer::withoutEdgePunctuation(word.analysis.currentWord),
+                                  current->code);
 }
 
 std::optional<SwitchAnalysis::Target> AutoSwitcher::tentativeSwitchBack(const FinishedWord& word) {

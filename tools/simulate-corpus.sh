@@ -11,7 +11,8 @@
 #   CORPUS_DIR holds en.txt, ru.txt, uk.txt and de.txt, and may hold mixed.txt (one sentence
 #   per line, UTF-8).
 #   TAVIX_BINARY defaults to build/app/tavix.
-# Environment: LINES_PER_FILE=N takes the first N lines of each file (default 0: all of them).
+# Environment: LINES_PER_FILE=N takes the first N lines of each file (default 0: all of them);
+# PROFILES=DIR reads the language profiles from DIR (to measure a newly built set).
 # Needs jq.
 set -euo pipefail
 
@@ -22,6 +23,8 @@ fi
 corpus=$1
 tavix=${2:-build/app/tavix}
 lines=${LINES_PER_FILE:-0}
+profiles=()
+[[ -n ${PROFILES:-} ]] && profiles=(--profiles "$PROFILES")
 command -v jq >/dev/null || { echo "simulate-corpus: jq is needed" >&2; exit 2; }
 [[ -x $tavix ]] || { echo "simulate-corpus: no tavix binary at $tavix" >&2; exit 2; }
 
@@ -53,7 +56,7 @@ run() {
     local out=$work/out.jsonl err=$work/err.txt
     # Status 3: some lines had characters neither layout types; they are left out of the counts.
     local status=0
-    sample "$text" | "$tavix" simulate --layouts "$layouts" --start "$start" --type-as "$typeas" \
+    sample "$text" | "$tavix" simulate "${profiles[@]}" --layouts "$layouts" --start "$start" --type-as "$typeas" \
         --json --summary >"$out" 2>"$err" || status=$?
     if ((status != 0 && status != 3)); then
         cat "$err" >&2

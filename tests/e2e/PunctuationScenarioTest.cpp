@@ -200,6 +200,23 @@ TEST(SameScript, ALayoutMovedOnAGuessGoesBack) {
     for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
 }
 
+// The Russian list keeps every form with a letter Ukrainian lacks, rare roots included: a line
+// that starts with one typed on ua is fixed from its first word ("Многопроцессорніе" is no word).
+// In Russian prose, a word whose letters read as Russian is no Ukrainian word typed on the wrong
+// layout ("токены" stays, although "токені" is Ukrainian).
+TEST(SameScript, RussianAndUkrainianTellLongFormsApart) {
+    const AutoSwitcher::ProfileLoader* loader = pipelinetest::shippedLoader();
+    if (!loader) GTEST_SKIP() << "no shipped profiles";
+    const std::vector<std::string> cyrillic = {"ru", "ua"};
+    const Line lines[] = {
+        {{{"Многопроцессорные системы работают быстрее. ", "ru"}}, "ua", cyrillic},
+        {{{"Выровненные адреса читаются быстрее. ", "ru"}}, "ua", cyrillic},
+        {{{"Записывающая программа закрыла файл. ", "ru"}}, "ua", cyrillic},
+        {{{"Если такие ключи больше не используются, токены удаляются. ", "ru"}}, "ru", cyrillic},
+    };
+    for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
+}
+
 // Layouts of one script type most short words alike ("tun", "люди"): such a word of the run's
 // language neither ends a run of waiting words nor decides it, so "zu" typed on us waits past
 // "alt" for the next German word. A run across such words still needs a dictionary word of its

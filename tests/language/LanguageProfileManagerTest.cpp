@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 
 #include "language/LanguageProfileManager.h"
 #include "support/Log.h"
@@ -243,6 +245,44 @@ TEST(LanguageProfileManagerTest, AbbreviationsAreOptionalAndABrokenOneCostsNothi
         EXPECT_NE(warnings[0].find(dir.path() + "/en.json"), std::string::npos) << warnings[0];
         EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
         EXPECT_NE(warnings[0].find("the rest of it is used"), std::string::npos) << warnings[0];
+    }
+}
+
+// Rare forms are words like the common ones, kept in a set of their own (the letter model learns
+// from the common words), and read only when a layout they are listed with is wanted too.
+TEST(LanguageProfileManagerTest, RareFormsAreReadOnlyWithTheLayoutsTheyServe) {
+    auto text = [](std::optional<std::vector<std::string>> with) {
+        nlohmann::ordered_json json = nlohmann::ordered_json::parse(
+            ProfileDirectory::toJson(profile("ru", {"ru"}, {}, {}, {"дом"})));
+        if (with) json["rareFormsWith"] = *with;
+        json["rareForms"] = {"установленных"};
+        return json.dump();
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::string>> with;
+        std::set<std::string> requested;
+        bool known;
+    };
+    const Case cases[] = {
+        {"with a partner wanted",
+         std::vector<std::string>{"ua", "ua(winkeys)"},
+         {"ru", "ua"},
+         true},
+        {"without a partner", std::vector<std::string>{"ua", "ua(winkeys)"}, {"ru", "us"}, false},
+        {"no layouts named", std::nullopt, {"ru"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileDirectory dir;
+        dir.write("ru.json", text(c.with));
+        LanguageProfileManager manager(dir.path());
+        manager.loadProfiles(c.requested);
+        ASSERT_EQ(codes(manager), std::vector<std::string>{"ru"});
+        EXPECT_TRUE(manager.loadProblems().empty());
+        EXPECT_EQ(manager.isKnownWord("Установленных", "ru"), c.known);
+        EXPECT_EQ(manager.commonWordSet("ru")->size(), 1u);
+        EXPECT_TRUE(manager.isKnownWord("дом", "ru"));
     }
 }
 

@@ -109,10 +109,12 @@ def root_is_eligible(root, language):
     return language.capitalised_roots and root[:1].isupper() and root[1:] == root[1:].lower()
 
 
-def dictionary_forms(language, frequent):
+def dictionary_forms(language, frequent, rare_out=None):
     """(forms, every form of every root) of the language's dictionaries under its lemma policy.
-    frequent: the frequency list's words, or None when the full set is what is wanted."""
+    frequent: the frequency list's words, or None when the full set is what is wanted.
+    rare_out: a set that receives the forms kept only for their letters (rare_form_letters)."""
     chosen = set()
+    rare = set()
     everything = set()
     for name in language.dictionaries:
         aff, dic = sources.dictionary_paths(name)
@@ -145,8 +147,12 @@ def dictionary_forms(language, frequent):
                 chosen.add(normal(root))
             if language.rare_form_length:
                 chosen |= {f for f in forms if len(f) <= language.rare_form_length}
+            if language.rare_form_letters:
+                rare |= {f for f in forms if any(c in f for c in language.rare_form_letters)}
         log(f"  {name}: {len(dictionary.roots)} roots ({roots} used), "
             f"{time.time() - started:.0f} s")
+    if rare_out is not None:
+        rare_out |= rare - chosen
     return chosen if frequent is not None else everything
 
 
@@ -309,7 +315,13 @@ def build_language(language, frequencies, known_layouts):
     freq = frequencies[language.code]
     check_layouts(language, freq, known_layouts)
     frequent = set(freq.words)
-    dictionary = dictionary_forms(language, frequent)
+    rare_forms = set()
+    dictionary = dictionary_forms(language, frequent, rare_forms)
+    if language.rare_form_clash and rare_forms:
+        rival = BY_CODE[language.rare_form_clash]
+        rival_forms = dictionary_forms(rival, None)
+        source, target = primary_layout(language), primary_layout(rival)
+        rare_forms = {w for w in rare_forms if xkb.retype(w, source, target) in rival_forms}
     # Only other-script partners make a word a clash: typed on the wrong layout it is junk
     # that happens to read as a real word. A same-script neighbour's reading ("службі" typed
     # on "ru" is "службы") is a real word of both languages, kept in both and left to the
@@ -360,7 +372,8 @@ def build_language(language, frequencies, known_layouts):
             (part in words2_set) if len(part) == 2 else (part in common) for part in parts)
 
     # Plain words first, so that the parts are in place when the hyphenated ones come.
-    for w in sorted(dictionary, key=lambda w: ("-" in w, w)):
+    rare = []
+    for w in sorted(dictionary | rare_forms, key=lambda w: ("-" in w, w)):
         if len(w) < 3 or w in common:
             continue
         if "-" in w and known_by_parts(w):
@@ -369,8 +382,10 @@ def build_language(language, frequencies, known_layouts):
         clash = reads_as_partner_word(w, partners)
         if clash:
             dropped.append((w, clash[1]))
-        else:
+        elif w in dictionary:
             common.add(w)
+        else:
+            rare.append(w)
     common = sorted(common)
 
     bigrams, trigrams, k = ngram_weights(language, frequencies)
@@ -387,6 +402,11 @@ def build_language(language, frequencies, known_layouts):
         "bigrams": bigrams,
         "trigrams": trigrams,
     }
+    if rare:
+        # Only a same-script partner makes them worth loading.
+        profile["rareFormsWith"] = [i for p, _ in partner_languages(language, frequencies)
+                                    if p.script == language.script for i in p.input_source_ids]
+        profile["rareForms"] = rare
     figures = {
         "frequency words": len(freq.words),
         "dictionary forms": len(dictionary),
@@ -394,6 +414,7 @@ def build_language(language, frequencies, known_layouts):
         "words2": len(words2),
         "abbreviations": len(profile["abbreviations"]),
         "commonWords": len(common),
+        "rareForms": len(rare),
         "bigrams": len(bigrams),
         "trigrams": len(trigrams),
         "K": k,
@@ -432,9 +453,10 @@ def quality(language, profile, frequencies):
 
 
 # The order of the keys in the files: the header first, so that the application decides from a
-# file's first bytes whether it is wanted, and the large word list last.
+# file's first bytes whether it is wanted, and the large word lists last; the rare forms after
+# the layouts they are wanted with, so that the application skips them unread otherwise.
 KEY_ORDER = ("code", "displayName", "inputSourceIDs", "words1", "words2", "abbreviations",
-             "bigrams", "trigrams", "commonWords")
+             "bigrams", "trigrams", "commonWords", "rareFormsWith", "rareForms")
 
 
 def dump(profile):
@@ -498,7 +520,8 @@ def build(codes, output, report):
         figures["bytes"] = len(text.encode("utf-8"))
         figures.update(quality(language, profile, frequencies))
         results[language.code] = figures
-        log(f"  {path}: {figures['bytes']} bytes, {figures['commonWords']} words,"
+        log(f"  {path}: {figures['bytes']} bytes, {figures['commonWords']} words"
+            f" and {figures['rareForms']} rare forms,"
             f" {figures['bigrams']}/{figures['trigrams']} n-grams, K {figures['K']:.3g}")
     if report:
         with open(report, "w", encoding="utf-8") as out:

@@ -38,6 +38,14 @@ class Language:
     # words, too many to load quickly, and the long rare forms are the ones the n-grams judge
     # well on their own.
     rare_form_length: int = 0
+    # With "frequent": roots without a frequent form give, at any length, their forms with one
+    # of these letters, which the partner of the same script lacks: there the same keys type
+    # another word, or none ("установленных" typed on ua is "установленніх").
+    rare_form_letters: str = ""
+    # Of those, only the forms that, typed on this language's layout, read as a form of this
+    # language's dictionaries: the ones a same-script partner would otherwise claim ("контейнері"
+    # typed right on ua is Russian "контейнеры" on ru). Empty: all of them.
+    rare_form_clash: str = ""
     # Roots with a frequent form give at most this many forms (0: all of them), besides the
     # frequent forms themselves; for scripts whose prefixes multiply the forms of every root.
     max_forms_per_root: int = 0
@@ -98,6 +106,7 @@ LANGUAGES = (
             "ru(typewriter-legacy)", "ru(mac)", "ru(dos)", "us(rus)", "de(ru)", "by(ru)",
         ),
         rare_form_length=9,
+        rare_form_letters="ыэъё",
         partners={**_LATIN_LANGUAGES, "uk": 4},
     ),
     Language(
@@ -113,6 +122,8 @@ LANGUAGES = (
                           "ua(legacy)", "ua(rstu)", "ua(homophonic)"),
         frequency_needs_dictionary=True,
         rare_form_length=9,
+        rare_form_letters="іїєґ",
+        rare_form_clash="ru",
         partners={**_LATIN_LANGUAGES, "pl": 2, "ru": 4},
     ),
     Language(
