@@ -192,8 +192,8 @@ bool AutoSwitcher::isBorrowedWord(const FinishedWord& word,
     if (sameLetters(rendering->second, word.analysis.currentWord)) return true;
     // Within one script, a rendering the other language does not know either is no slip of the
     // layout: a name or a command of the prose ("bzcat" in German text, not "bycat"); nor is
-    // a word whose letters read as the prose's language ("контейнері" in Ukrainian text, which
-    // the Ukrainian list lacks, is no Russian "контейнеры").
+    // a word whose letters read as the prose's language ("токены" in Russian text, although
+    // "токені" is Ukrainian).
     const LanguageProfile* profile = profileManager_->profileByInputSourceID(target.id);
     const LanguageProfile* current = profileManager_->profileByInputSourceID(word.currentLayoutID);
     if (!profile || !current ||
@@ -227,8 +227,7 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::tentativeSwitchBack(const Fi
     const SwitchAnalysis::Target back{tentativeFromLayoutID_, source};
     // Three letters will do when the letters stay as they are and only the layout goes back
     // ("mit"), if they read as no word here: dictionaries have gaps (the Russian one lacks
-    // "сокетам", the Ukrainian one has it).
-    // Capitals are abbreviations, no language's ("XML" in German prose).
+    // "сокетам", the Ukrainian one has it). Capitals are abbreviations, no language's ("XML").
     const bool sameText = sameLetters(left->second, analysis.currentWord);
     const std::u32string letters = decodeUtf8(there);
     const bool capitals = std::none_of(letters.begin(), letters.end(),
