@@ -373,6 +373,7 @@ private:
     // words there ("*2(" for "(2)"). None otherwise; a word known here as typed, that the layout
     // left types otherwise, ends the guess.
     std::optional<SwitchAnalysis::Target> tentativeSwitchBack(const FinishedWord& word);
+    void forgetTentativeSwitch();
     // Whether the words just typed are written in this layout's language.
     bool writesLanguageOf(const std::string& layoutID) const;
     // A switch against the language the words before it are written in, to a layout that types

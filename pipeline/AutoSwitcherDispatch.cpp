@@ -111,8 +111,7 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
                   back->id, analysis.currentWord);
         dispatchSingleWord(std::move(word), *back);
         // The language written shows, whatever the word typed.
-        tentativeFromLayoutID_.clear();
-        tentativeToLayoutID_.clear();
+        forgetTentativeSwitch();
         return std::nullopt;
     }
     if (!analysis.target) {

@@ -172,8 +172,7 @@ bool AutoSwitcher::writesLanguageOf(const std::string& layoutID) const {
 
 void AutoSwitcher::noteWrittenLayout(const std::string& layoutID) {
     // A telling word, a correction or a break: a layout switched on a guess is no longer one.
-    tentativeFromLayoutID_.clear();
-    tentativeToLayoutID_.clear();
+    forgetTentativeSwitch();
     if (!layoutID.empty() && layoutID == writtenLayoutID_) {
         ++writtenWords_;
     } else {
@@ -237,8 +236,7 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::tentativeSwitchBack(const Fi
         return back;
     // A word typed differently there and known here shows the layout is right ("für" on de).
     if (!sameText && profileManager_->isKnownWord(here, current->code)) {
-        tentativeFromLayoutID_.clear();
-        tentativeToLayoutID_.clear();
+        forgetTentativeSwitch();
         return std::nullopt;
     }
     // Keys that type punctuation differently: "(2)" and "host-bound" typed as "*2(" and
@@ -247,6 +245,11 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::tentativeSwitchBack(const Fi
         return back;
     if (!sameText && wordThere && graphemeCount(there) >= 4) return back;
     return std::nullopt;
+}
+
+void AutoSwitcher::forgetTentativeSwitch() {
+    tentativeFromLayoutID_.clear();
+    tentativeToLayoutID_.clear();
 }
 
 }  // namespace tavix

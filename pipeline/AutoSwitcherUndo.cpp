@@ -76,6 +76,7 @@ void AutoSwitcher::countImplicitUndo(const std::string& word) {
 void AutoSwitcher::checkManualRevert(const std::optional<std::string>& currentLayoutID, bool skip) {
     // The user chose a layout: no guess of ours stands against it.
     forgetSwitchGuess();
+    forgetTentativeSwitch();
     const double now = dispatch_.clock().now();
     std::vector<std::string> words;
     {

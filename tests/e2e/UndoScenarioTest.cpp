@@ -260,6 +260,35 @@ TEST(UndoScenario, TheWordAfterAManualSwitchIsLeftAloneWhenAsked) {
     }
 }
 
+// "Unit" typed on de moves the layout to us on a guess, and "wird" would take it back; once the
+// user has chosen us by hand, no word of ours does.
+TEST(UndoScenario, ALayoutChosenByHandIsNoGuessToTakeBack) {
+    const AutoSwitcher::ProfileLoader* loader = pipelinetest::shippedLoader();
+    if (!loader) GTEST_SKIP() << "no shipped profiles";
+    const char* de = "de(nodeadkeys)";
+    for (const bool byHand : {false, true}) {
+        SCOPED_TRACE(byHand ? "chosen by hand" : "left to Tavix");
+        // The word after the switch is judged (by default it would be left alone anyway).
+        UndoScene scene({.layouts = {"us", de},
+                         .start = de,
+                         .settings = {{"skipAfterManualSwitch", false}},
+                         .profileLoader = *loader});
+        scene.type("Die Unit ", de);
+        ASSERT_EQ(scene.layout(), "us");
+        // Long after the correction: switching by hand is no undo of it.
+        scene.waitUntilAfterCorrection(6.0);
+        if (byHand) {
+            scene.switchByHand(de);
+            scene.wait(1.0);
+            scene.switchByHand("us");
+            scene.wait(1.0);
+        }
+        scene.type("wird ", de);
+        EXPECT_EQ(scene.layout(), byHand ? "us" : de);
+        EXPECT_EQ(scene.text(), "Die Unit wird ");
+    }
+}
+
 TEST(UndoScenario, ARepeatedReportOfTheSameManualSwitchCountsOnce) {
     struct Case {
         const char* name;
