@@ -641,11 +641,6 @@ const WordSet* LanguageProfileManager::commonWordSet(std::string_view code) cons
     return t ? t->common.get() : nullptr;
 }
 
-const WordSet* LanguageProfileManager::rareFormSet(std::string_view code) const {
-    const LanguageTables* t = tables(code);
-    return t ? t->rareForms.get() : nullptr;
-}
-
 const WordSet* LanguageProfileManager::foldedWordSet(std::string_view code) const {
     const LanguageTables* t = tables(code);
     return t ? t->folded.get() : nullptr;

@@ -113,9 +113,6 @@ public:
     const WordSet* words1Set(std::string_view code) const;
     const WordSet* words2Set(std::string_view code) const;
     const WordSet* commonWordSet(std::string_view code) const;
-    // Forms of rare roots the profile lists apart from its common words: words all the same,
-    // but no part of what the letter model learns from.
-    const WordSet* rareFormSet(std::string_view code) const;
     const WordSet* foldedWordSet(std::string_view code) const;  // only "ar"
     const WordSet* abbreviationSet(std::string_view code) const;
     // The letter model learned from the code's word set when it was registered; nullptr when
@@ -132,9 +129,11 @@ public:
     const WordSet& conflictWords() const { return conflictWords_; }
     bool isConflictWord(std::string_view word) const { return conflictWords_.contains(word); }
 
-    // Union of the three word sets of a code (empty for an unknown code), normalised.
+    // Union of the word sets of a code, rare forms included (empty for an unknown code),
+    // normalised.
     std::vector<std::string> allWords(std::string_view code) const;
-    // The direct dictionary test: the set for the word's length in characters (1, 2, 3+).
+    // The direct dictionary test: the set for the word's length in characters (1, 2, 3+: the
+    // common words and the rare forms).
     bool isInWordSet(std::string_view word, std::string_view code) const;
     // The dictionary test with variants (hyphenated parts, cut letter runs, Arabic folding):
     // the one the scorer and the pipeline use.

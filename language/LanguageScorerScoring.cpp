@@ -259,9 +259,7 @@ LanguageScorer::WordScore LanguageScorer::scoreKorean(std::string_view word) con
     }
     double base = 0;
     if (n == 2 && contains(profiles_->words2Set(code), word)) base = kTwoLetterWordScore;
-    if (n >= 3 && (contains(profiles_->commonWordSet(code), word) ||
-                   contains(profiles_->rareFormSet(code), word)))
-        base = kDictionaryWordBonus;
+    if (n >= 3 && contains(profiles_->commonWordSet(code), word)) base = kDictionaryWordBonus;
     const std::u32string jamo = jamoSequence(text);
     const std::size_t h = jamo.size();
     result.score = base;
