@@ -360,6 +360,19 @@ private:
     // to `targetID`. None otherwise.
     std::optional<std::vector<WordSegment>> guessedWordsOnScreen(const FinishedWord& word,
                                                                  const std::string& targetID);
+    // The words typed since the last correction just before the switching words `run` (the
+    // waiting words and `word`, each ended by a plain space) that the switch to `targetID`
+    // takes along (AutoSwitcherLeftBehind.cpp): back from the run, words typed alike and words
+    // plainly better in the target, from the earliest of the latter. None when no word is
+    // better there.
+    std::optional<std::vector<WordSegment>> wordsLeftBehind(const FinishedWord& word,
+                                                            const RunKeys& run,
+                                                            const std::string& targetID);
+    // A word left as typed that reads as no word here and is better in the target layout: it
+    // types code marks here that it does not there, or is a word there, or its letters clearly
+    // read as the target's language and not this one's.
+    bool leftBehindInLayout(const std::string& onScreen, const std::string& rendered,
+                            const std::string& currentLayoutID, const std::string& targetID) const;
     // Notes a word left as typed that only the current layout's language knows.
     void noteKeptWord(const FinishedWord& word);
     // Notes a telling word of the layout's language, kept or corrected; an empty id (a break
@@ -478,8 +491,9 @@ private:
     std::optional<KeyCombo> convertWordHotkey_;
     std::vector<KeyEntry> recentRun_;
     std::string recentRunLayoutID_;
-    // The run starts with what the last correction wrote.
+    // The run starts with what the last correction wrote: so many keys.
     bool runHoldsCorrection_ = false;
+    std::size_t runCorrectionKeys_ = 0;
     double recentRunLastKey_ = 0;
     // The last conversion, while pressing the hotkey again cycles it through the layouts.
     struct Conversion {

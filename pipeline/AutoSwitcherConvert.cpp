@@ -85,6 +85,7 @@ void AutoSwitcher::noteRunKey(uint16_t keyCode, uint64_t flags, double now) {
             clearRunKeys();
         } else if (!recentRun_.empty()) {
             recentRun_.pop_back();
+            runCorrectionKeys_ = std::min(runCorrectionKeys_, recentRun_.size());
         }
         return;
     }
@@ -101,12 +102,16 @@ void AutoSwitcher::noteRunKey(uint16_t keyCode, uint64_t flags, double now) {
         return;
     }
     recentRun_.push_back(KeyEntry::fromEvent(keyCode, flags));
-    if (recentRun_.size() > kMaxRunKeys) recentRun_.erase(recentRun_.begin());
+    if (recentRun_.size() > kMaxRunKeys) {
+        recentRun_.erase(recentRun_.begin());
+        if (runCorrectionKeys_ > 0) --runCorrectionKeys_;
+    }
 }
 
 void AutoSwitcher::clearRunKeys() {
     recentRun_.clear();
     runHoldsCorrection_ = false;
+    runCorrectionKeys_ = 0;
 }
 
 void AutoSwitcher::clearRecentRun() {

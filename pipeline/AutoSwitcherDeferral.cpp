@@ -238,15 +238,20 @@ void AutoSwitcher::dispatchMultiWord(const FinishedWord& word, const SwitchAnaly
     };
 
     // Words written before are taken along when the language is settled: no guess to note.
-    if (written.empty()) noteSwitchGuess(runKeys(word), currentLayoutID, target.id);
+    const bool fromWindow = written.empty();
+    if (fromWindow) noteSwitchGuess(runKeys(word), currentLayoutID, target.id);
     noteWrittenLayout(guessedLayoutID_.empty() ? target.id : std::string());
 
     MultiWordReplacement request;
     int entryCount = 0;
     std::vector<std::string> deferredSourceWords;
-    if (written.empty())
+    if (fromWindow) {
+        if (std::optional<std::vector<WordSegment>> before =
+                wordsLeftBehind(word, runKeys(word), target.id))
+            written = std::move(*before);
         for (const DeferralWindow::Word& waiting : deferral_.words())
             written.push_back(waiting.segment);
+    }
     for (WordSegment& segment : written) {
         segment.targetWord = render(segment.entries);
         // The trigger as the target layout types it, on either route ("Afqks?" is "Файлы,").

@@ -230,6 +230,22 @@ bool AutoSwitcher::isKnownInCurrentLanguage(const std::string& word,
 void AutoSwitcher::dispatchSingleWord(FinishedWord word, const SwitchAnalysis::Target& target,
                                       std::optional<std::string> text) {
     const SwitchAnalysis& analysis = word.analysis;
+    if (!text) {
+        if (std::optional<std::vector<WordSegment>> before =
+                wordsLeftBehind(word, {&word.entries}, target.id)) {
+            const std::optional<std::string> rendered =
+                translator_->string(word.entries, target.source);
+            noteSwitchGuess({&word.entries}, word.currentLayoutID, target.id);
+            const std::string from = word.currentLayoutID;
+            dispatchMultiWord(word, target, std::move(*before));
+            // Only the layout changed for the word itself: its switch is still a guess.
+            if (rendered == analysis.currentWord) {
+                tentativeFromLayoutID_ = from;
+                tentativeToLayoutID_ = target.id;
+            }
+            return;
+        }
+    }
     if (recordObserver_ || recordingActive()) {
         record(analysisEvent(analysis, word.currentLayoutID, analysis.decision, target.id));
     }
@@ -421,12 +437,14 @@ void AutoSwitcher::completeReplacement(int generation,
     std::vector<KeyEntry> run =
         wrote && !plan->onDemand ? keysOfCorrection(*plan) : std::vector<KeyEntry>();
     const bool holdsCorrection = !run.empty();
+    const std::size_t correctionKeys = run.size();
     run.insert(run.end(), carried.begin(), carried.end());
     if (!run.empty()) {
         const std::optional<CurrentLayout> layout = layouts_->current();
         recentRun_ = std::move(run);
         recentRunLayoutID_ = wrote ? plan->targetLayoutID : layout ? layout->id : std::string();
         runHoldsCorrection_ = holdsCorrection;
+        runCorrectionKeys_ = correctionKeys;
         lastConversion_.reset();
         lastSelection_.reset();
     }
@@ -513,6 +531,7 @@ void AutoSwitcher::onReplacementTimeout(int generation,
         recentRun_ = std::move(carried);
         recentRunLayoutID_ = layout ? layout->id : std::string();
         runHoldsCorrection_ = false;
+        runCorrectionKeys_ = 0;
         lastConversion_.reset();
     }
 }

@@ -200,6 +200,26 @@ TEST(SameScript, ALayoutMovedOnAGuessGoesBack) {
     for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
 }
 
+// A switch comes a few words late when the first words are typed alike or switch on nothing
+// alone: a compound no dictionary lists, a quoted or bracketed word typed as code. When a word
+// then switches, those typed just before it go along, by one word or by a run of waiting ones.
+// Words right as typed stay: an English word known as typed, German words typed right before
+// an English phrase.
+TEST(SameScript, WordsTypedJustBeforeASwitchGoAlong) {
+    const AutoSwitcher::ProfileLoader* loader = pipelinetest::shippedLoader();
+    if (!loader) GTEST_SKIP() << "no shipped profiles";
+    const std::vector<std::string> german = {"us", "de(nodeadkeys)"};
+    const char* de = "de(nodeadkeys)";
+    const Line lines[] = {
+        {{{"Die Statuszeile zeigt den Fortschritt an. ", de}}, "us", german},
+        {{{"Das Feld \"dumpable\" wird beim Start gesetzt. ", de}}, "us", german},
+        {{{"Der Wert (optional) wird im Netzwerkprotokoll gespeichert. ", de}}, "us", german},
+        {{{"Say yes, wenn alles passt. ", "us"}}, "us", german},
+        {{{"Die Ressourcendatensatz-Liste ", de}, {"is used to print them. ", "us"}}, de, german},
+    };
+    for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
+}
+
 // The Russian list keeps every form with a letter Ukrainian lacks, rare roots included: a line
 // that starts with one typed on ua is fixed from its first word ("Многопроцессорніе" is no word).
 // In Russian prose, a word whose letters read as Russian is no Ukrainian word typed on the wrong
