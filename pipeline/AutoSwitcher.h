@@ -373,6 +373,16 @@ private:
     // read as the target's language and not this one's.
     bool leftBehindInLayout(const std::string& onScreen, const std::string& rendered,
                             const std::string& currentLayoutID, const std::string& targetID) const;
+    // In prose of the current layout's language, a word whose letters clearly read as no word
+    // of it, typed where another script's layout types an ordinary term ("спкщгзы" for
+    // "cgroups" in Russian text): that layout (AutoSwitcherTerms.cpp). None otherwise.
+    std::optional<SwitchAnalysis::Target> termInProse(const FinishedWord& word) const;
+    // A one-letter word of the prose's language between terms switched out of that prose
+    // ("batchcount и sharedfactor" typed "b" on us): its rendering there, typed in place while
+    // the layout stays with the terms. None otherwise.
+    std::optional<std::string> proseLetterBetweenTerms(const FinishedWord& word) const;
+    // Notes, at a switch, whether it leaves prose of the layout switched from.
+    void noteSwitchFromProse(const std::string& fromLayoutID, bool leavesProse);
     // Notes a word left as typed that only the current layout's language knows.
     void noteKeptWord(const FinishedWord& word);
     // Notes a telling word of the layout's language, kept or corrected; an empty id (a break
@@ -483,6 +493,9 @@ private:
     // many telling words in a row were of it; empty after a break in typing.
     std::string writtenLayoutID_;
     int writtenWords_ = 0;
+    // The layout of the prose the last switch left for a term, until a break in typing or a
+    // switch that leaves no prose.
+    std::string interruptedProseLayoutID_;
     // A switch for a word both layouts type alike ("Unit" typed on de) moved the layout on a
     // guess: the layout it left, until a telling word, a correction or a break in typing.
     std::string tentativeFromLayoutID_;

@@ -240,7 +240,9 @@ void AutoSwitcher::dispatchMultiWord(const FinishedWord& word, const SwitchAnaly
     // Words written before are taken along when the language is settled: no guess to note.
     const bool fromWindow = written.empty();
     if (fromWindow) noteSwitchGuess(runKeys(word), currentLayoutID, target.id);
+    const bool leavesProse = !currentLayoutID.empty() && writtenLayoutID_ == currentLayoutID;
     noteWrittenLayout(guessedLayoutID_.empty() ? target.id : std::string());
+    noteSwitchFromProse(currentLayoutID, leavesProse);
 
     MultiWordReplacement request;
     int entryCount = 0;

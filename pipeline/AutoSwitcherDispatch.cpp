@@ -136,6 +136,15 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
             restartWrittenLayout(follow->id);
             return std::nullopt;
         }
+        if (std::optional<SwitchAnalysis::Target> term = termInProse(word)) {
+            dispatchSingleWord(std::move(word), *term);
+            return std::nullopt;
+        }
+        if (std::optional<std::string> letter = proseLetterBetweenTerms(word)) {
+            const SwitchAnalysis::Target stay{currentLayoutID, currentSource};
+            dispatchSingleWord(std::move(word), stay, std::move(letter));
+            return std::nullopt;
+        }
     }
     if (analysis.target) {
         if (ignoredWords_.contains(toLower(analysis.currentWord))) {
@@ -267,7 +276,10 @@ void AutoSwitcher::dispatchSingleWord(FinishedWord word, const SwitchAnalysis::T
         targetWord = translator_->string(word.entries, target.source);
     }
     // A guess between two languages settles nothing yet.
+    const bool leavesProse =
+        !word.currentLayoutID.empty() && writtenLayoutID_ == word.currentLayoutID;
     noteWrittenLayout(guessedLayoutID_.empty() ? target.id : std::string());
+    noteSwitchFromProse(word.currentLayoutID, leavesProse && target.id != word.currentLayoutID);
     if (keysTypeText && targetWord == sourceWord) {
         tentativeFromLayoutID_ = word.currentLayoutID;
         tentativeToLayoutID_ = target.id;

@@ -173,6 +173,7 @@ bool AutoSwitcher::writesLanguageOf(const std::string& layoutID) const {
 void AutoSwitcher::noteWrittenLayout(const std::string& layoutID) {
     // A telling word, a correction or a break: a layout switched on a guess is no longer one.
     forgetTentativeSwitch();
+    if (layoutID.empty()) interruptedProseLayoutID_.clear();
     if (!layoutID.empty() && layoutID == writtenLayoutID_) {
         ++writtenWords_;
     } else {

@@ -115,6 +115,18 @@ TEST(TechnicalTerms, LatinTermsInRussianProseAreFixed) {
         {{{"Узнайте ", "ru"}, {"IP", "us"}, {"-адрес сервера ", "ru"}}, "ru"},
         {{{"Кодировка ", "ru"}, {"UTF", "us"}, {"-8 по умолчанию ", "ru"}}, "ru"},
         {{{"Все ", "ru"}, {"cgroup", "us"}, {"-ы системы ", "ru"}}, "ru"},
+        // Tokens no dictionary lists, in the middle of prose: the letters as typed read as no
+        // Russian word ("еьзаы"), the Latin ones as an ordinary term.
+        {{{"Смонтируйте временный раздел через ", "ru"}, {"tmpfs ", "us"}, {"и проверьте ", "ru"}},
+         "ru"},
+        {{{"Потом запустите утилиту ", "ru"}, {"sysfs ", "us"}, {"в режиме отладки ", "ru"}}, "ru"},
+        // "и" between two terms, typed while the layout stays with them.
+        {{{"Сравните файлы ", "ru"},
+          {"passwd ", "us"},
+          {"и ", "ru"},
+          {"shadow ", "us"},
+          {"вместе ", "ru"}},
+         "ru"},
     };
     for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
 }
@@ -129,6 +141,9 @@ TEST(TechnicalTerms, RussianWordsTypedRightStay) {
         // Capitals: abbreviations, and words in capitals ("ЕДЫ" is "TLS" on us).
         {{{"Вуз в СССР и США ", "ru"}}, "ru"},
         {{{"НЕТ ЕДЫ И ВОДЫ ", "ru"}}, "ru"},
+        // Slang and names in prose whose letters read as Russian as little as a term's would.
+        {{{"Он написал хз, пжлст и спс в чате, а потом вкнтктв. ", "ru"}}, "ru"},
+        {{{"Мы сидели в кафе и ели шаурму, потом Мцхета и Цхинвал. ", "ru"}}, "ru"},
     };
     for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
 }
