@@ -348,13 +348,10 @@ TranslationAnalysis LanguageScorer::analyzeTranslations(const std::vector<Layout
     for (const Candidate& candidate : candidates)
         if (candidate.inputSourceID == current->id) currentEvidence = candidate.evidence;
     sortBestFirst(candidates);
-    if (StepVerdict verdict = dropCodeLikeRenderings(candidates, current->word))
-        return decide(*verdict);
-    preferDictionaryWordOfSameScript(candidates);
-    const Candidate& best = candidates.front();
-
     const LanguageProfile* currentProfile = profiles_->profileByInputSourceID(currentLayoutID);
-    // Before the score comparisons: an abbreviation scores like gibberish in both layouts.
+    // Before the score comparisons: an abbreviation scores like gibberish in both layouts. And
+    // before the code check: brackets around it typed alike and a period typed as a letter
+    // ("(ИСВ)ю" is "(BCD)." on us) put the brackets inside the word as typed.
     if (const Candidate* abbreviation =
             knownAbbreviation(candidates, current->word, currentProfile)) {
         result.targetLayoutID = std::string(abbreviation->inputSourceID);
@@ -362,6 +359,11 @@ TranslationAnalysis LanguageScorer::analyzeTranslations(const std::vector<Layout
                        "capitals that another language lists as an abbreviation and the current "
                        "one does not know"});
     }
+    if (StepVerdict verdict = dropCodeLikeRenderings(candidates, current->word))
+        return decide(*verdict);
+    preferDictionaryWordOfSameScript(candidates);
+    const Candidate& best = candidates.front();
+
     if (StepVerdict verdict = checkCurrentLanguageBest(best, currentLayoutID, currentProfile))
         return decide(*verdict);
     if (StepVerdict verdict = checkSameTextOnBothLayouts(best, current->word, currentProfile))

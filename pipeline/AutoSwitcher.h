@@ -277,6 +277,8 @@ private:
     WordAnalysis analyzeWithTrailingSplit(const std::string& currentLayoutID,
                                           const InputSourceRef& currentSource);
     bool typesLetterInSomeLayout(const KeyEntry& key) const;
+    // A dictionary word of the current layout's language, or one whose letters read as one.
+    bool readsAsCurrentLanguage(const std::string& word, const std::string& currentLayoutID) const;
     bool isKnownInCurrentLanguage(const std::string& word,
                                   const std::string& currentLayoutID) const;
     // `text`: what to type instead of the word's rendering in the target layout.

@@ -31,6 +31,13 @@ bool allLetters(std::string_view text) {
 
 }  // namespace
 
+bool AutoSwitcher::readsAsCurrentLanguage(const std::string& word,
+                                          const std::string& currentLayoutID) const {
+    const LanguageProfile* profile = profileManager_->profileByInputSourceID(currentLayoutID);
+    return profile && (profileManager_->isKnownWord(word, profile->code) ||
+                       scorer_->readsAsWordOf(word, profile->code));
+}
+
 std::optional<std::string> AutoSwitcher::hyphenatedPartsConverted(
     const FinishedWord& word, const InputSourceRef& currentSource) {
     std::vector<std::vector<KeyEntry>> parts(1);
@@ -69,8 +76,9 @@ std::optional<std::string> AutoSwitcher::hyphenatedPartsConverted(
         }
         const bool ending = previousConverted && graphemeCount(*typed) <= kMaxEndingLength &&
                             allLetters(*typed) && scriptFamilyOf(*typed) != convertedFamily;
-        if (!allDigits(*typed) && !ending &&
-            !isKnownInCurrentLanguage(*typed, word.currentLayoutID))
+        // The part left as typed is a word of the current language, known or reading as one
+        // ("ЕСЗ-сокетов" is "TCP-сокетов").
+        if (!allDigits(*typed) && !ending && !readsAsCurrentLanguage(*typed, word.currentLayoutID))
             return std::nullopt;
         pieces.push_back(*typed);
         previousConverted = false;

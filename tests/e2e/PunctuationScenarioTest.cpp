@@ -115,6 +115,9 @@ TEST(TechnicalTerms, LatinTermsInRussianProseAreFixed) {
         {{{"Узнайте ", "ru"}, {"IP", "us"}, {"-адрес сервера ", "ru"}}, "ru"},
         {{{"Кодировка ", "ru"}, {"UTF", "us"}, {"-8 по умолчанию ", "ru"}}, "ru"},
         {{{"Все ", "ru"}, {"cgroup", "us"}, {"-ы системы ", "ru"}}, "ru"},
+        {{{"Таблица ", "ru"}, {"UDP", "us"}, {"-сокетов пуста ", "ru"}}, "ru"},
+        // Brackets typed alike around an abbreviation, and the period typed as "ю".
+        {{{"Каталог сетевой системы ", "ru"}, {"(NFS). ", "us"}, {"Он пуст ", "ru"}}, "ru"},
         // Tokens no dictionary lists, in the middle of prose: the letters as typed read as no
         // Russian word ("еьзаы"), the Latin ones as an ordinary term.
         {{{"Смонтируйте временный раздел через ", "ru"}, {"tmpfs ", "us"}, {"и проверьте ", "ru"}},
