@@ -375,9 +375,10 @@ private:
     // read as the target's language and not this one's.
     bool leftBehindInLayout(const std::string& onScreen, const std::string& rendered,
                             const std::string& currentLayoutID, const std::string& targetID) const;
-    // In prose of the current layout's language, a word whose letters clearly read as no word
-    // of it, typed where another script's layout types an ordinary term ("спкщгзы" for
-    // "cgroups" in Russian text): that layout (AutoSwitcherTerms.cpp). None otherwise.
+    // After a telling word of the current layout's language, a word whose letters read below
+    // its ordinary words, typed where another script's layout types an ordinary term
+    // ("спкщгзы" for "cgroups" in Russian text): that layout (AutoSwitcherTerms.cpp). None
+    // otherwise.
     std::optional<SwitchAnalysis::Target> termInProse(const FinishedWord& word) const;
     // A one-letter word of the prose's language between terms switched out of that prose
     // ("batchcount и sharedfactor" typed "b" on us): its rendering there, typed in place while

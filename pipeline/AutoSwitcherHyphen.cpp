@@ -24,6 +24,14 @@ bool allDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Two to five capital letters: an abbreviation.
+bool capitals(std::string_view text) {
+    const std::u32string decoded = decodeUtf8(text);
+    return decoded.size() >= 2 && decoded.size() <= 5 &&
+           std::all_of(decoded.begin(), decoded.end(),
+                       [](char32_t c) { return isLetter(c) && isUppercase(c); });
+}
+
 bool allLetters(std::string_view text) {
     const std::u32string decoded = decodeUtf8(text);
     return !decoded.empty() && std::all_of(decoded.begin(), decoded.end(), isLetter);
@@ -54,21 +62,30 @@ std::optional<std::string> AutoSwitcher::hyphenatedPartsConverted(
         std::any_of(parts.begin(), parts.end(), [](const auto& part) { return part.empty(); }))
         return std::nullopt;
 
+    // The parts that switch alone, all to one layout.
     std::optional<SwitchAnalysis::Target> target;
+    std::vector<bool> switches;
+    for (const std::vector<KeyEntry>& part : parts) {
+        const SwitchAnalysis analysis = scorer_->analyze(part, word.currentLayoutID);
+        switches.push_back(analysis.target.has_value());
+        if (!analysis.target) continue;
+        if (target && target->id != analysis.target->id) return std::nullopt;
+        target = analysis.target;
+    }
+    if (!target) return std::nullopt;
+
     std::vector<std::string> pieces;
     bool previousConverted = false;
     bool anyConverted = false;
     ScriptFamily convertedFamily = ScriptFamily::other;
-    for (const std::vector<KeyEntry>& part : parts) {
-        const std::optional<std::string> typed = translator_->string(part, currentSource);
-        if (!typed) return std::nullopt;
-        const SwitchAnalysis analysis = scorer_->analyze(part, word.currentLayoutID);
-        if (analysis.target) {
-            if (target && target->id != analysis.target->id) return std::nullopt;
-            const std::optional<std::string> converted =
-                translator_->string(part, analysis.target->source);
-            if (!converted) return std::nullopt;
-            target = analysis.target;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::optional<std::string> typed = translator_->string(parts[i], currentSource);
+        const std::optional<std::string> converted = translator_->string(parts[i], target->source);
+        if (!typed || !converted) return std::nullopt;
+        // Capitals joined to a converted term are an abbreviation of its script ("ЬЕ-Гтыфауб"
+        // is "MT-Unsafe,").
+        if (switches[i] || (capitals(*typed) && capitals(*converted) &&
+                            scriptFamilyOf(*converted) != scriptFamilyOf(*typed))) {
             convertedFamily = scriptFamilyOf(*converted);
             pieces.push_back(*converted);
             previousConverted = anyConverted = true;

@@ -1,8 +1,9 @@
 // Technical prose borrows terms of another script that no dictionary lists: "cgroups", "tmpfs"
 // and "sysfs" in Russian text. Typed without switching they come out as letters of no word
 // ("спкщгзы"), and their own rendering reads as no dictionary word either, so neither score
-// switches them. In the middle of prose of the current language, letters that clearly read as
-// no word of it, where the other script's letters read as an ordinary term, are such a term.
+// switches them. After a telling word of the current language, letters that read below its
+// ordinary words, where the other script's letters read as an ordinary term by a clear margin,
+// are such a term.
 #include <algorithm>
 
 #include "language/ScriptFamily.h"
@@ -32,9 +33,10 @@ bool allCapitals(std::string_view text) {
 
 std::optional<SwitchAnalysis::Target> AutoSwitcher::termInProse(const FinishedWord& word) const {
     const SwitchAnalysis& analysis = word.analysis;
+    // The prose: the last telling word was of this layout's language.
     if (analysis.decision == SwitchDecision::noSwitch ||
         analysis.decision == SwitchDecision::codeDetected ||
-        analysis.decision == SwitchDecision::noProfiles || !writesLanguageOf(word.currentLayoutID))
+        analysis.decision == SwitchDecision::noProfiles || writtenLayoutID_ != word.currentLayoutID)
         return std::nullopt;
     const LanguageProfile* current = profileManager_->profileByInputSourceID(word.currentLayoutID);
     if (!current) return std::nullopt;
@@ -45,7 +47,10 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::termInProse(const FinishedWo
         profileManager_->isKnownWord(typed, current->code))
         return std::nullopt;
     const std::optional<double> here = scorer_->letterEvidence(typed, current->code);
-    if (!here || *here > -LanguageScorer::kMinLetterEvidence) return std::nullopt;
+    if (!here || *here > -LanguageScorer::kNeutralLetterEvidence) return std::nullopt;
+    // Letters reading below the ordinary but not clearly as no word need a term reading at
+    // least as ordinary there.
+    const bool clearlyNoWord = *here <= -LanguageScorer::kMinLetterEvidence;
 
     std::optional<SwitchAnalysis::Target> found;
     for (const auto& [id, rendering] : analysis.renderings) {
@@ -60,7 +65,12 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::termInProse(const FinishedWo
             continue;
         const bool known = profileManager_->isKnownWord(there, profile->code);
         const std::optional<double> evidence = scorer_->letterEvidence(there, profile->code);
-        if (!known && (!evidence || *evidence < -LanguageScorer::kMinLetterEvidence ||
+        // Only Latin terms on the weaker evidence: they are common in other scripts' prose,
+        // the reverse is rare, and a lenient letter model of a large alphabet reads many
+        // Latin tokens' renderings as ordinary ("ifreq" as "шакуй").
+        if (!clearlyNoWord && scriptFamilyOf(there) != ScriptFamily::latin) continue;
+        const double floor = clearlyNoWord ? -LanguageScorer::kMinLetterEvidence : 0.0;
+        if (!known && (!evidence || *evidence < floor ||
                        *evidence - *here < LanguageScorer::kMinLetterEvidence))
             continue;
         // Two scripts of other languages both reading it: no telling which.

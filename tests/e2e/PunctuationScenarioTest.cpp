@@ -123,6 +123,13 @@ TEST(TechnicalTerms, LatinTermsInRussianProseAreFixed) {
         {{{"Смонтируйте временный раздел через ", "ru"}, {"tmpfs ", "us"}, {"и проверьте ", "ru"}},
          "ru"},
         {{{"Потом запустите утилиту ", "ru"}, {"sysfs ", "us"}, {"в режиме отладки ", "ru"}}, "ru"},
+        // In brackets or quotes, after one word of prose; the rendering here reads below
+        // the ordinary, the Latin one as an ordinary term.
+        {{{"Время изменения файла ", "ru"}, {"(mtime) ", "us"}, {"хранится отдельно ", "ru"}},
+         "ru"},
+        {{{"Сокращение ", "ru"}, {"\"motd\" ", "us"}, {"означает приветствие ", "ru"}}, "ru"},
+        // Capitals joined by a hyphen to a term that switches.
+        {{{"Функции ", "ru"}, {"MT-Unsafe ", "us"}, {"опасны для нитей ", "ru"}}, "ru"},
         // "и" between two terms, typed while the layout stays with them.
         {{{"Сравните файлы ", "ru"},
           {"passwd ", "us"},
@@ -147,6 +154,8 @@ TEST(TechnicalTerms, RussianWordsTypedRightStay) {
         // Slang and names in prose whose letters read as Russian as little as a term's would.
         {{{"Он написал хз, пжлст и спс в чате, а потом вкнтктв. ", "ru"}}, "ru"},
         {{{"Мы сидели в кафе и ели шаурму, потом Мцхета и Цхинвал. ", "ru"}}, "ru"},
+        {{{"Вчера в Жмеринке был фестиваль, пришли Шойгу и Кшиштоф. ", "ru"}}, "ru"},
+        {{{"Ну ок, лол, кек, збс, пжлст, спс, чмоки. ", "ru"}}, "ru"},
     };
     for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
 }
