@@ -140,7 +140,10 @@ std::optional<Event> AutoSwitcher::evaluateWord(const Event& event, uint16_t key
             dispatchSingleWord(std::move(word), *term);
             return std::nullopt;
         }
-        if (std::optional<std::string> letter = proseLetterBetweenTerms(word)) {
+        // One letter is never switched while existing text is edited.
+        std::optional<std::string> letter;
+        if (!wasEditing) letter = proseLetterBetweenTerms(word);
+        if (letter) {
             const SwitchAnalysis::Target stay{currentLayoutID, currentSource};
             dispatchSingleWord(std::move(word), stay, std::move(letter));
             return std::nullopt;
