@@ -339,6 +339,8 @@ private:
     // A word every layout types alike that the waiting run's language knows: it neither ends
     // the run nor weighs in it.
     bool isNeutralInRun(const FinishedWord& word) const;
+    // Whether the text, or a part of it between hyphens, is an abbreviation the language lists.
+    bool holdsAbbreviation(std::string_view text, std::string_view code) const;
     // Ends the deferral window with an outcome.
     void flushDeferredWords(const std::string& outcome);
 

@@ -77,6 +77,11 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
         if (!rendered || LanguageScorer::codeIndicatorCount(*rendered) >
                              LanguageScorer::codeIndicatorCount(onScreen))
             return false;
+        // Nor does it carry an abbreviation of the current language into another script
+        // ("CD-ROM" after "на" typed on us is no "СВ-КЩЬ").
+        if (currentProfile && scriptFamilyOf(onScreen) != scriptFamilyOf(*rendered) &&
+            holdsAbbreviation(onScreen, currentProfile->code))
+            return false;
         carrierStays = sameLetters(onScreen, *rendered);
         lettersStay = lettersStay && carrierStays;
         sameScript = scriptFamilyOf(onScreen) == scriptFamilyOf(*rendered);
@@ -142,6 +147,20 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::rescueRun(const FinishedWord
         return std::nullopt;
     }
     return result;
+}
+
+bool AutoSwitcher::holdsAbbreviation(std::string_view text, std::string_view code) const {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('-', start), text.size());
+        const std::string_view part =
+            LanguageScorer::withoutEdgePunctuation(text.substr(start, end - start));
+        if (LanguageProfileManager::isAbbreviationShape(part) &&
+            profileManager_->isAbbreviation(part, code))
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 bool AutoSwitcher::isNeutralInRun(const FinishedWord& word) const {

@@ -32,6 +32,16 @@ bool capitals(std::string_view text) {
                        [](char32_t c) { return isLetter(c) && isUppercase(c); });
 }
 
+// Digits, then at least one of the punctuation that ends a phrase.
+bool numberThenPunctuation(std::string_view text) {
+    const auto digitsEnd =
+        std::find_if(text.begin(), text.end(), [](char c) { return c < '0' || c > '9'; });
+    if (digitsEnd == text.begin() || digitsEnd == text.end()) return false;
+    return std::all_of(digitsEnd, text.end(), [](char c) {
+        return c == ',' || c == '.' || c == ';' || c == ':' || c == '!' || c == '?' || c == ')';
+    });
+}
+
 bool allLetters(std::string_view text) {
     const std::u32string decoded = decodeUtf8(text);
     return !decoded.empty() && std::all_of(decoded.begin(), decoded.end(), isLetter);
@@ -89,6 +99,13 @@ std::optional<std::string> AutoSwitcher::hyphenatedPartsConverted(
             convertedFamily = scriptFamilyOf(*converted);
             pieces.push_back(*converted);
             previousConverted = anyConverted = true;
+            continue;
+        }
+        // A number at the end with the sentence's punctuation typed as letters here ("8б" is
+        // "8," in "UTF-8,").
+        if (i + 1 == parts.size() && numberThenPunctuation(*converted) &&
+            !numberThenPunctuation(*typed)) {
+            pieces.push_back(*converted);
             continue;
         }
         const bool ending = previousConverted && graphemeCount(*typed) <= kMaxEndingLength &&

@@ -128,6 +128,8 @@ TEST(TechnicalTerms, LatinTermsInRussianProseAreFixed) {
         {{{"Время изменения файла ", "ru"}, {"(mtime) ", "us"}, {"хранится отдельно ", "ru"}},
          "ru"},
         {{{"Сокращение ", "ru"}, {"\"motd\" ", "us"}, {"означает приветствие ", "ru"}}, "ru"},
+        // A number ending the term, its comma typed as "б" ("UTF-8,").
+        {{{"При использовании ", "ru"}, {"UTF-8, ", "us"}, {"всё совместимо ", "ru"}}, "ru"},
         // Capitals joined by a hyphen to a term that switches.
         {{{"Функции ", "ru"}, {"MT-Unsafe ", "us"}, {"опасны для нитей ", "ru"}}, "ru"},
         // "и" between two terms, typed while the layout stays with them.
@@ -139,6 +141,21 @@ TEST(TechnicalTerms, LatinTermsInRussianProseAreFixed) {
          "ru"},
     };
     for (const Line& line : lines) EXPECT_EQ(typedOnDesktop(line, *loader), meant(line));
+}
+
+// A Russian word typed on us after a Latin term waits for the next one; an abbreviation typed
+// right after it ("CD-ROM" on us) is no part of that run, whatever becomes of the waiting word.
+TEST(TechnicalTerms, AnAbbreviationTypedRightIsNoPartOfARun) {
+    const AutoSwitcher::ProfileLoader* loader = pipelinetest::shippedLoader();
+    if (!loader) GTEST_SKIP() << "no shipped profiles";
+    const Line line{{{"Дистрибутивы ", "ru"},
+                     {"Linux ", "us"},
+                     {"на ", "ru"},
+                     {"CD-ROM ", "us"},
+                     {"могут ", "ru"}},
+                    "ru"};
+    const std::string text = typedOnDesktop(line, *loader);
+    EXPECT_NE(text.find("CD-ROM "), std::string::npos) << text;
 }
 
 TEST(TechnicalTerms, RussianWordsTypedRightStay) {
