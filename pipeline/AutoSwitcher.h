@@ -364,6 +364,11 @@ private:
     // to `targetID`. None otherwise.
     std::optional<std::vector<WordSegment>> guessedWordsOnScreen(const FinishedWord& word,
                                                                  const std::string& targetID);
+    // The words of the recent run from its key `fromKey` on, split at plain spaces, that
+    // stand before the words of `run` when the run ends with those, each followed by a plain
+    // space. None otherwise.
+    std::optional<std::vector<std::vector<KeyEntry>>> runWordsBefore(const RunKeys& run,
+                                                                     std::size_t fromKey) const;
     // The words typed since the last correction just before the switching words `run` (the
     // waiting words and `word`, each ended by a plain space) that the switch to `targetID`
     // takes along (AutoSwitcherLeftBehind.cpp): back from the run, words typed alike and words

@@ -108,21 +108,10 @@ std::optional<std::vector<WordSegment>> AutoSwitcher::guessedWordsOnScreen(
     const LanguageProfile* guessedProfile =
         profileManager_->profileByInputSourceID(guessedLayoutID_);
     if (!shown || !target || !targetProfile) return std::nullopt;
-    std::vector<std::vector<KeyEntry>> words(1);
-    for (const KeyEntry& key : recentRun_) {
-        if (key.keyCode == KeyCode::space && key.flags == 0) {
-            words.emplace_back();
-        } else {
-            words.back().push_back(key);
-        }
-    }
-    // The run ends with this word and the space that ended it.
-    if (words.size() < 3 || !words.back().empty()) return std::nullopt;
-    words.pop_back();
-    if (words.back() != word.entries) return std::nullopt;
-    words.pop_back();
+    std::optional<std::vector<std::vector<KeyEntry>>> words = runWordsBefore({&word.entries}, 0);
+    if (!words) return std::nullopt;
     std::vector<WordSegment> written;
-    for (std::vector<KeyEntry>& keys : words) {
+    for (std::vector<KeyEntry>& keys : *words) {
         std::optional<std::string> onScreen = translator_->string(keys, shown);
         const std::optional<std::string> rendered = translator_->string(keys, target);
         if (keys.empty() || !onScreen || !rendered) return std::nullopt;
@@ -142,6 +131,29 @@ std::optional<std::vector<WordSegment>> AutoSwitcher::guessedWordsOnScreen(
     log::info(LogCategory::pipeline, "Taking the {} words written since the guess along",
               written.size());
     return written;
+}
+
+std::optional<std::vector<std::vector<KeyEntry>>> AutoSwitcher::runWordsBefore(
+    const RunKeys& run, std::size_t fromKey) const {
+    if (run.empty() || fromKey > recentRun_.size()) return std::nullopt;
+    std::vector<std::vector<KeyEntry>> words(1);
+    for (auto key = recentRun_.begin() + static_cast<std::ptrdiff_t>(fromKey);
+         key != recentRun_.end(); ++key) {
+        if (key->keyCode == KeyCode::space && key->flags == 0) {
+            words.emplace_back();
+        } else {
+            words.back().push_back(*key);
+        }
+    }
+    // The run ends with the words of `run`, each followed by a space, the last one by the space
+    // that ended it.
+    if (words.size() < run.size() + 2 || !words.back().empty()) return std::nullopt;
+    words.pop_back();
+    for (auto keys = run.rbegin(); keys != run.rend(); ++keys) {
+        if (words.back() != **keys) return std::nullopt;
+        words.pop_back();
+    }
+    return words;
 }
 
 void AutoSwitcher::noteKeptWord(const FinishedWord& word) {

@@ -6,6 +6,7 @@
 
 #include "language/KeyboardLayoutManager.h"
 #include "language/KeycodeTranslator.h"
+#include "language/LanguageProfileManager.h"
 #include "language/LanguageScorer.h"
 #include "language/ScriptFamily.h"
 #include "pipeline/AutoSwitcher.h"
@@ -24,14 +25,6 @@ bool allDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Two to five capital letters: an abbreviation.
-bool capitals(std::string_view text) {
-    const std::u32string decoded = decodeUtf8(text);
-    return decoded.size() >= 2 && decoded.size() <= 5 &&
-           std::all_of(decoded.begin(), decoded.end(),
-                       [](char32_t c) { return isLetter(c) && isUppercase(c); });
-}
-
 // Digits, then at least one of the punctuation that ends a phrase.
 bool numberThenPunctuation(std::string_view text) {
     const auto digitsEnd =
@@ -40,11 +33,6 @@ bool numberThenPunctuation(std::string_view text) {
     return std::all_of(digitsEnd, text.end(), [](char c) {
         return c == ',' || c == '.' || c == ';' || c == ':' || c == '!' || c == '?' || c == ')';
     });
-}
-
-bool allLetters(std::string_view text) {
-    const std::u32string decoded = decodeUtf8(text);
-    return !decoded.empty() && std::all_of(decoded.begin(), decoded.end(), isLetter);
 }
 
 }  // namespace
@@ -94,7 +82,8 @@ std::optional<std::string> AutoSwitcher::hyphenatedPartsConverted(
         if (!typed || !converted) return std::nullopt;
         // Capitals joined to a converted term are an abbreviation of its script ("ЬЕ-Гтыфауб"
         // is "MT-Unsafe,").
-        if (switches[i] || (capitals(*typed) && capitals(*converted) &&
+        if (switches[i] || (LanguageProfileManager::isAbbreviationShape(*typed) &&
+                            LanguageProfileManager::isAbbreviationShape(*converted) &&
                             scriptFamilyOf(*converted) != scriptFamilyOf(*typed))) {
             convertedFamily = scriptFamilyOf(*converted);
             pieces.push_back(*converted);
@@ -109,7 +98,7 @@ std::optional<std::string> AutoSwitcher::hyphenatedPartsConverted(
             continue;
         }
         const bool ending = previousConverted && graphemeCount(*typed) <= kMaxEndingLength &&
-                            allLetters(*typed) && scriptFamilyOf(*typed) != convertedFamily;
+                            onlyLetters(*typed) && scriptFamilyOf(*typed) != convertedFamily;
         // The part left as typed is a word of the current language, known or reading as one
         // ("ЕСЗ-сокетов" is "TCP-сокетов").
         if (!allDigits(*typed) && !ending && !readsAsCurrentLanguage(*typed, word.currentLayoutID))

@@ -60,36 +60,21 @@ std::optional<std::vector<WordSegment>> AutoSwitcher::wordsLeftBehind(const Fini
                                                                       const RunKeys& run,
                                                                       const std::string& targetID) {
     if (word.trailingCount != 0 || recentRunLayoutID_ != word.currentLayoutID ||
-        word.triggerKeyCode != KeyCode::space || word.triggerFlags != 0 || run.empty() ||
-        runCorrectionKeys_ > recentRun_.size())
+        word.triggerKeyCode != KeyCode::space || word.triggerFlags != 0)
         return std::nullopt;
     const InputSourceRef shown = enabledLayoutSource(word.currentLayoutID);
     const InputSourceRef target = enabledLayoutSource(targetID);
     if (!shown || !target) return std::nullopt;
-    // The words typed since the last correction, as the run's keys split at plain spaces.
-    std::vector<std::vector<KeyEntry>> words(1);
-    for (auto key = recentRun_.begin() + static_cast<std::ptrdiff_t>(runCorrectionKeys_);
-         key != recentRun_.end(); ++key) {
-        if (key->keyCode == KeyCode::space && key->flags == 0) {
-            words.emplace_back();
-        } else {
-            words.back().push_back(*key);
-        }
-    }
-    // They end with the switching words, each followed by a space, the last one by the space
-    // that ended it.
-    if (words.size() < run.size() + 2 || !words.back().empty()) return std::nullopt;
-    words.pop_back();
-    for (auto keys = run.rbegin(); keys != run.rend(); ++keys) {
-        if (words.back() != **keys) return std::nullopt;
-        words.pop_back();
-    }
+    // The words typed since the last correction.
+    std::optional<std::vector<std::vector<KeyEntry>>> words =
+        runWordsBefore(run, runCorrectionKeys_);
+    if (!words) return std::nullopt;
 
     // Back from the switching word: words typed alike and words better in the target, up to
     // the first word that is neither.
     std::vector<WordSegment> taken;
     std::size_t keep = 0;  // of `taken`, up to the earliest word that changes
-    for (auto keys = words.rbegin(); keys != words.rend(); ++keys) {
+    for (auto keys = words->rbegin(); keys != words->rend(); ++keys) {
         std::optional<std::string> onScreen = translator_->string(*keys, shown);
         const std::optional<std::string> rendered = translator_->string(*keys, target);
         if (keys->empty() || !onScreen || !rendered) break;

@@ -19,11 +19,6 @@ namespace {
 // ("хз", "тлф"), or render as one of its words ("hdb" as "рви").
 constexpr std::size_t kMinTermLength = 4;
 
-bool onlyLetters(std::string_view text) {
-    const std::u32string decoded = decodeUtf8(text);
-    return !decoded.empty() && std::all_of(decoded.begin(), decoded.end(), isLetter);
-}
-
 bool allCapitals(std::string_view text) {
     const std::u32string decoded = decodeUtf8(text);
     return std::all_of(decoded.begin(), decoded.end(), [](char32_t c) { return isUppercase(c); });
@@ -63,12 +58,12 @@ std::optional<SwitchAnalysis::Target> AutoSwitcher::termInProse(const FinishedWo
         if (!profile || !onlyLetters(there) || scriptFamilyOf(there) == scriptFamilyOf(typed) ||
             graphemeCount(there) > graphemeCount(typed))
             continue;
-        const bool known = profileManager_->isKnownWord(there, profile->code);
-        const std::optional<double> evidence = scorer_->letterEvidence(there, profile->code);
         // Only Latin terms on the weaker evidence: they are common in other scripts' prose,
         // the reverse is rare, and a lenient letter model of a large alphabet reads many
         // Latin tokens' renderings as ordinary ("ifreq" as "шакуй").
         if (!clearlyNoWord && scriptFamilyOf(there) != ScriptFamily::latin) continue;
+        const bool known = profileManager_->isKnownWord(there, profile->code);
+        const std::optional<double> evidence = scorer_->letterEvidence(there, profile->code);
         const double floor = clearlyNoWord ? -LanguageScorer::kMinLetterEvidence : 0.0;
         if (!known && (!evidence || *evidence < floor ||
                        *evidence - *here < LanguageScorer::kMinLetterEvidence))

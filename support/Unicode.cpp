@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+
 namespace tavix {
 
 // Everything but ASCII and well-formed two-byte sequences, which nextCodePoint decodes itself.
@@ -259,6 +261,11 @@ bool isWhitespace(char32_t c) {
     const auto category = categoryOf(c);
     return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL ||
            category == UTF8PROC_CATEGORY_ZP;
+}
+
+bool onlyLetters(std::string_view utf8) {
+    const std::u32string decoded = decodeUtf8(utf8);
+    return !decoded.empty() && std::all_of(decoded.begin(), decoded.end(), isLetter);
 }
 
 bool sameLetters(std::string_view a, std::string_view b) {

@@ -91,6 +91,9 @@ bool isUppercase(char32_t codePoint);
 bool isNumeric(char32_t codePoint);
 bool isWhitespace(char32_t codePoint);
 
+// Whether the text is not empty and every code point of it is a letter.
+bool onlyLetters(std::string_view utf8);
+
 // The same letters at the same places, whatever else differs: "\"Secure" and "@Secure", which
 // two layouts type on the same keys.
 bool sameLetters(std::string_view a, std::string_view b);
